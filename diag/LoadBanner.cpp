@@ -1,0 +1,86 @@
+#include "LoadBanner.h"
+#include "BuildInfo.h"
+#include "CounterFile.h"
+#include "LoadTracker.h"
+
+#include "winapi/kernel32.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <unistd.h>
+
+namespace Veko
+{
+
+LoadBanner& LoadBanner::Instance()
+{
+    // Never destroyed: the last trackers detach while static objects are being torn down.
+    static LoadBanner* banner = new LoadBanner;
+    return *banner;
+}
+
+void LoadBanner::Print(const char* format, ...)
+{
+    LoadBanner& self = Instance();
+    std::lock_guard<std::mutex> hold(self.lock);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(self.buffer, sizeof self.buffer, format, args);
+    va_end(args);
+    OutputDebugStringA(self.buffer);
+}
+
+// The banner lines; the debugger output shows the first nine, standard output all ten.
+#define VEKO_BANNER_LINES(out)                                                                     \
+    out("\n");                                                                                     \
+    out("****************************************\n");                                             \
+    out("**      Framework: %s               **\n", "4.16");                                       \
+    out("**   " VEKO_COMPILER_NAME ": %d          **\n", VEKO_COMPILER_FULL_VERSION);              \
+    out("**  Tools Version: %s        **\n", VEKO_TOOLS_VERSION);                                  \
+    out("**    Windows SDK: %s       **\n", VEKO_PLATFORM_SDK);                                    \
+    out("**   Mem Tracking: %s   **\n", "--> DISABLED <--");                                       \
+    out("**           Mode: %s        **\n", VEKO_MODE);                                           \
+    out("****************************************\n")
+
+void LoadBanner::ShowOnce()
+{
+    LoadBanner& self = Instance();
+    {
+        std::lock_guard<std::mutex> hold(self.lock);
+        if (self.bannerShown)
+            return;
+        self.bannerShown = true;
+    }
+    VEKO_BANNER_LINES(Print);
+    VEKO_BANNER_LINES(std::printf);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void LoadBanner::CleanUpOnce()
+{
+    LoadBanner& self = Instance();
+    {
+        std::lock_guard<std::mutex> hold(self.lock);
+        if (self.cleanedUp)
+            return;
+        self.cleanedUp = true;
+    }
+    // The same effect as deleting ".\Veko\*.bin": every regular file whose name ends in
+    // ".bin"; the folder itself stays.
+    DIR* folder = opendir(CounterFile::Folder);
+    if (!folder)
+        return;
+    while (dirent* entry = readdir(folder))
+    {
+        const std::size_t length = std::strlen(entry->d_name);
+        if (length < 4 || std::strcmp(entry->d_name + length - 4, ".bin") != 0)
+            continue;
+        unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+}
+
+} // namespace Veko

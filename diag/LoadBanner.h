@@ -1,0 +1,33 @@
+// The build banner shown when the first library of a run comes up.
+#pragma once
+
+#include <mutex>
+
+namespace Veko
+{
+
+class LoadBanner
+{
+public:
+    // printf-style, through the banner's own 256-character buffer and lock, to the
+    // debugger output.
+    static void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Shows the banner, at most once per library: lines 1 to 9 to the debugger output,
+    // then lines 1 to 10 to standard output.
+    static void ShowOnce();
+
+    // Deletes every ".bin" file of the work folder, at most once per library.
+    static void CleanUpOnce();
+
+private:
+    LoadBanner() = default;
+    static LoadBanner& Instance();
+
+    bool bannerShown = false;
+    bool cleanedUp = false;
+    char buffer[256] = {};
+    std::mutex lock;
+};
+
+} // namespace Veko

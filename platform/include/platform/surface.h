@@ -1,0 +1,38 @@
+// What the window layer offers the device layer: the displays' modes and the surface a swap
+// chain presents to. Implemented by platform_user; used by platform_d3d11.
+#pragma once
+
+#include "winapi/wintypes.h"
+
+#include <cstdint>
+
+namespace platform
+{
+
+struct DisplayMode
+{
+    UINT width;
+    UINT height;
+    // Refresh rate as a rational; numerator 0 means the display reports no rate (as under
+    // Xvfb). Never divide by it without looking.
+    UINT refreshNumerator;
+    UINT refreshDenominator;
+};
+
+// The modes of the primary display, best first. Writes at most `capacity` modes to `modes`
+// (which may be null when capacity is 0) and returns how many there are.
+WINAPI_EXPORT UINT GetDisplayModes(DisplayMode* modes, UINT capacity);
+
+// The refresh rate of the display showing the window (or the primary display), in the same
+// rational form; {0, 1} when unknown.
+WINAPI_EXPORT DisplayMode GetWindowDisplayMode(HWND window);
+
+// Shows a frame in the window's client area. `pixels` holds `height` rows of `width`
+// 32-bit pixels, `pitch` bytes apart, in the byte order R, G, B, A (bgra = false) or
+// B, G, R, A (bgra = true). With waitForVBlank the call returns after the display's next
+// vertical blank (headless: the next tick of a simulated 60 Hz clock). Returns false when
+// the window is gone.
+WINAPI_EXPORT bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height,
+                                   UINT pitch, bool bgra, bool waitForVBlank);
+
+} // namespace platform

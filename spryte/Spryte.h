@@ -1,0 +1,5 @@
+// Spryte: the engine library. Games include this header.
+#pragma once
+
+#include "Tensel.h"
+#include "SpryteExport.h"

@@ -1,0 +1,84 @@
+// DiagOut: bounded formatting and whole messages from many threads at once.
+#include "DiagOut.h"
+#include "LoadBanner.h"
+#include "platform/debug_output.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+struct Capture
+{
+    std::mutex lock;
+    std::vector<std::string> texts;
+    int id = 0;
+
+    Capture() { id = platform::AddDebugListener(&Capture::Take, this); }
+    ~Capture() { platform::RemoveDebugListener(id); }
+
+    static void Take(const char* text, void* self)
+    {
+        auto* c = static_cast<Capture*>(self);
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->texts.emplace_back(text);
+    }
+};
+
+TEST(DiagOut, FormatsLikePrintf)
+{
+    Capture capture;
+    Veko::DiagOut("%s: %d %9.4g|\n", "name", 42, 1.5);
+    ASSERT_EQ(capture.texts.size(), 1u);
+    EXPECT_EQ(capture.texts[0], "name: 42       1.5|\n");
+}
+
+TEST(DiagOut, CutsTextToItsBuffers)
+{
+    Capture capture;
+    const std::string longText(5000, 'x');
+    Veko::DiagOut("%s", longText.c_str());
+    Veko::LoadBanner::Print("%s", longText.c_str());
+    ASSERT_EQ(capture.texts.size(), 2u);
+    EXPECT_EQ(capture.texts[0], std::string(1023, 'x'));
+    EXPECT_EQ(capture.texts[1], std::string(255, 'x'));
+}
+
+TEST(DiagOut, SixteenThreadsNeverCutIntoEachOther)
+{
+    Capture capture;
+    constexpr int threads = 16;
+    constexpr int perThread = 400;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i)
+            {
+                // Lengths vary up to the buffer's limit, so that a torn or shared buffer shows.
+                const std::string body(static_cast<std::size_t>((i * 37 + t * 11) % 900), char('a' + t));
+                Veko::DiagOut("<%d:%d:%s>", t, i, body.c_str());
+            }
+        });
+    for (std::thread& th : pool)
+        th.join();
+
+    ASSERT_EQ(capture.texts.size(), std::size_t(threads * perThread));
+    std::vector<std::vector<bool>> seen(threads, std::vector<bool>(perThread, false));
+    for (const std::string& text : capture.texts)
+    {
+        int t = -1, i = -1, used = 0;
+        ASSERT_EQ(std::sscanf(text.c_str(), "<%d:%d:%n", &t, &i, &used), 2) << text;
+        ASSERT_TRUE(t >= 0 && t < threads && i >= 0 && i < perThread) << text;
+        const std::string body(static_cast<std::size_t>((i * 37 + t * 11) % 900), char('a' + t));
+        EXPECT_EQ(text.substr(static_cast<std::size_t>(used)), body + ">");
+        EXPECT_FALSE(seen[t][i]);
+        seen[t][i] = true;
+    }
+}
+
+} // namespace

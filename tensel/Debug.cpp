@@ -1,0 +1,1 @@
+#include "Debug.h"

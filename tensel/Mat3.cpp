@@ -1,0 +1,1 @@
+#include "Mat3.h"

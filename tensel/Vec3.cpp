@@ -1,0 +1,1 @@
+#include "Vec3.h"

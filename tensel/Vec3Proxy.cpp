@@ -1,0 +1,1 @@
+#include "Vec3Proxy.h"

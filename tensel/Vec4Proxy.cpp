@@ -1,0 +1,1 @@
+#include "Vec4Proxy.h"

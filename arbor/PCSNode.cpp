@@ -1,0 +1,10 @@
+#include "PCSNode.h"
+
+namespace Veko
+{
+
+PCSNode::PCSNode() : pParent(nullptr), pChild(nullptr), pSibling(nullptr) {}
+
+PCSNode::~PCSNode() = default;
+
+} // namespace Veko

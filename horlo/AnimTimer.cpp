@@ -1,0 +1,75 @@
+#include "AnimTimer.h"
+#include "HorloTesting.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <time.h>
+#include <vector>
+
+namespace Veko
+{
+
+namespace
+{
+
+struct Source
+{
+    HorloTesting::ClockSource read;
+    void* user;
+};
+
+std::atomic<const Source*> gSource{nullptr};
+
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+AnimTime Now()
+{
+    const Source* source = gSource.load(std::memory_order_acquire);
+    const std::int64_t ns = source ? source->read(source->user) : MonotonicNanoseconds();
+    return AnimTime::FromNanoseconds(ns);
+}
+
+} // namespace
+
+namespace HorloTesting
+{
+
+void SetClockSource(ClockSource read, void* user)
+{
+    // Each record stays allocated (and reachable) for the life of the process, so that a
+    // reader on another thread never sees one freed under it.
+    static std::mutex lock;
+    static auto* records = new std::vector<std::unique_ptr<Source>>;
+    const Source* next = nullptr;
+    if (read)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        records->push_back(std::make_unique<Source>(Source{read, user}));
+        next = records->back().get();
+    }
+    gSource.store(next, std::memory_order_release);
+}
+
+} // namespace HorloTesting
+
+AnimTimer::AnimTimer() : start(Now()) {}
+
+AnimTimer::~AnimTimer() = default;
+
+void AnimTimer::Tic()
+{
+    start = Now();
+}
+
+AnimTime AnimTimer::Toc() const
+{
+    return Now() - start;
+}
+
+} // namespace Veko

@@ -1,0 +1,143 @@
+// Stowly's File: open, seek, tell, read, write and close, and missing files.
+
+#include "File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Veko::File;
+namespace fs = std::filesystem;
+
+class FileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() /
+                 ("stowly_" + std::to_string(::getpid()) + "_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        path = (folder / "sample.bin").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void WriteSample(const std::string& bytes)
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+    fs::path folder;
+    std::string path;
+};
+
+TEST_F(FileTest, TheTextureLoaderSequence)
+{
+    // Header and pixels, as a texture file would hold them.
+    const std::string bytes = "0123456789abcdefghij" + std::string(8, '\x7f');
+    WriteSample(bytes);
+
+    File::Handle fh = nullptr;
+    ASSERT_EQ(File::Open(fh, path.c_str(), File::Mode::READ), File::Error::SUCCESS);
+    ASSERT_NE(fh, nullptr);
+    EXPECT_EQ(File::Seek(fh, File::Position::END, 0), File::Error::SUCCESS);
+    unsigned long size = 0;
+    EXPECT_EQ(File::Tell(fh, size), File::Error::SUCCESS);
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_EQ(File::Seek(fh, File::Position::BEGIN, 0), File::Error::SUCCESS);
+    std::vector<char> buffer(size);
+    EXPECT_EQ(File::Read(fh, buffer.data(), size), File::Error::SUCCESS);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes);
+    EXPECT_EQ(File::Close(fh), File::Error::SUCCESS);
+    EXPECT_EQ(fh, nullptr);
+}
+
+TEST_F(FileTest, SeekPositionsAndShortReads)
+{
+    WriteSample("abcdefgh");
+    File::Handle fh = nullptr;
+    ASSERT_EQ(File::Open(fh, path.c_str(), File::Mode::READ), File::Error::SUCCESS);
+
+    struct Case
+    {
+        File::Position from;
+        long offset;
+        unsigned long expect;
+    };
+    const Case cases[] = {
+        {File::Position::BEGIN, 3, 3},    {File::Position::CURRENT, 2, 5},
+        {File::Position::CURRENT, -4, 1}, {File::Position::END, -2, 6},
+        {File::Position::END, 0, 8},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(File::Seek(fh, c.from, c.offset), File::Error::SUCCESS);
+        unsigned long at = 99;
+        ASSERT_EQ(File::Tell(fh, at), File::Error::SUCCESS);
+        EXPECT_EQ(at, c.expect);
+    }
+    EXPECT_EQ(File::Seek(fh, File::Position::BEGIN, -1), File::Error::SEEK_FAIL);
+
+    char two[2];
+    ASSERT_EQ(File::Seek(fh, File::Position::END, -2), File::Error::SUCCESS);
+    EXPECT_EQ(File::Read(fh, two, 2), File::Error::SUCCESS);
+    EXPECT_EQ(std::string(two, 2), "gh");
+    EXPECT_EQ(File::Read(fh, two, 1), File::Error::READ_FAIL); // at the end
+    EXPECT_EQ(File::Close(fh), File::Error::SUCCESS);
+}
+
+TEST_F(FileTest, WriteThenReadBack)
+{
+    File::Handle fh = nullptr;
+    ASSERT_EQ(File::Open(fh, path.c_str(), File::Mode::WRITE), File::Error::SUCCESS);
+    EXPECT_EQ(File::Write(fh, "hello", 5), File::Error::SUCCESS);
+    EXPECT_EQ(File::Flush(fh), File::Error::SUCCESS);
+    EXPECT_EQ(File::Close(fh), File::Error::SUCCESS);
+
+    ASSERT_EQ(File::Open(fh, path.c_str(), File::Mode::READ_WRITE), File::Error::SUCCESS);
+    EXPECT_EQ(File::Seek(fh, File::Position::BEGIN, 1), File::Error::SUCCESS);
+    EXPECT_EQ(File::Write(fh, "EL", 2), File::Error::SUCCESS);
+    EXPECT_EQ(File::Seek(fh, File::Position::BEGIN, 0), File::Error::SUCCESS);
+    char text[5];
+    EXPECT_EQ(File::Read(fh, text, 5), File::Error::SUCCESS);
+    EXPECT_EQ(std::string(text, 5), "hELlo");
+    EXPECT_EQ(File::Close(fh), File::Error::SUCCESS);
+}
+
+TEST_F(FileTest, MissingFilesAndBadHandles)
+{
+    File::Handle fh = reinterpret_cast<File::Handle>(0x1);
+    EXPECT_EQ(File::Open(fh, (folder / "absent.bin").c_str(), File::Mode::READ),
+              File::Error::OPEN_FAIL);
+    EXPECT_EQ(fh, nullptr);
+    EXPECT_EQ(File::Open(fh, "no-such-file.t.veko", File::Mode::READ), File::Error::OPEN_FAIL);
+    EXPECT_EQ(File::Open(fh, (folder / "absent.bin").c_str(), File::Mode::READ_WRITE),
+              File::Error::OPEN_FAIL);
+    EXPECT_EQ(File::Open(fh, "", File::Mode::READ), File::Error::OPEN_FAIL);
+    EXPECT_EQ(File::Open(fh, nullptr, File::Mode::READ), File::Error::OPEN_FAIL);
+    EXPECT_EQ(File::Open(fh, folder.c_str(), File::Mode::WRITE), File::Error::OPEN_FAIL);
+
+    char byte;
+    unsigned long at;
+    EXPECT_EQ(File::Read(nullptr, &byte, 1), File::Error::BAD_HANDLE);
+    EXPECT_EQ(File::Seek(nullptr, File::Position::BEGIN, 0), File::Error::BAD_HANDLE);
+    EXPECT_EQ(File::Tell(nullptr, at), File::Error::BAD_HANDLE);
+    EXPECT_EQ(File::Close(fh), File::Error::BAD_HANDLE);
+}
+
+TEST(FileDataFolder, BuildTreeAssetFolderIsTheFallback)
+{
+    ASSERT_NE(File::DataFolder(), nullptr);
+    EXPECT_TRUE(fs::equivalent(File::DataFolder(), SPRYTE_DATA_SOURCE_DIR));
+}
+
+} // namespace

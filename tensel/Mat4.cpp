@@ -1,1 +1,570 @@
 #include "Mat4.h"
+
+#include "Debug.h"
+#include "MatOps.h"
+#include "SimdOps.h"
+
+#include <cstdint>
+
+namespace Veko
+{
+
+using namespace simd;
+
+namespace
+{
+constexpr std::uint32_t kHintMask = 7u;
+constexpr std::uint32_t kOneBits = 0x3F800000u;
+// The hint counts only while m15's bit pattern lies in [0x3F7FFF00, 0x3F8000FF].
+constexpr std::uint32_t kWindowLow = 0x3F7FFF00u;
+constexpr std::uint32_t kWindowSize = 0x200u;
+
+inline std::uint32_t HintOf(float m15)
+{
+    const std::uint32_t bits = Bits(m15);
+    return (bits - kWindowLow) < kWindowSize ? (bits & kHintMask) : 0u;
+}
+
+inline std::uint32_t Combined(std::uint32_t a, std::uint32_t b)
+{
+    return (a != 0u && b != 0u) ? (a | b) : 0u;
+}
+
+inline float OneWithHint(std::uint32_t hint)
+{
+    return FromBits(kOneBits | hint);
+}
+
+// rows[0..3] = a . b, every element computed; the hint bits of row 3 are the caller's.
+inline void Product(const Simd4* a, const Simd4* b, Simd4* out)
+{
+    const Simd4 b0 = b[0];
+    const Simd4 b1 = b[1];
+    const Simd4 b2 = b[2];
+    const Simd4 b3 = b[3];
+    for (int r = 0; r < 4; ++r)
+    {
+        const Simd4 v = a[r];
+        Simd4 s = Mul(Broadcast<0>(v), b0);
+        s = Add(s, Mul(Broadcast<1>(v), b1));
+        s = Add(s, Mul(Broadcast<2>(v), b2));
+        out[r] = Add(s, Mul(Broadcast<3>(v), b3));
+    }
+}
+
+// Upper 3x3 transposed into out[0..2], their fourth lanes zero.
+inline void Transpose3(const Simd4* in, Simd4* out)
+{
+    Simd4 r0 = KeepXYZ(in[0]);
+    Simd4 r1 = KeepXYZ(in[1]);
+    Simd4 r2 = KeepXYZ(in[2]);
+    Simd4 r3 = Zero();
+    Transpose(r0, r1, r2, r3);
+    out[0] = r0;
+    out[1] = r1;
+    out[2] = r2;
+}
+
+#if defined(TENSEL_SSE2)
+// Lanes (v[a], v[b], v[c], v[d]).
+template <int a, int b, int c, int d>
+inline Simd4 Swz(Simd4 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a));
+}
+// Lanes (u[a], u[b], v[c], v[d]).
+template <int a, int b, int c, int d>
+inline Simd4 Shuf(Simd4 u, Simd4 v)
+{
+    return _mm_shuffle_ps(u, v, _MM_SHUFFLE(d, c, b, a));
+}
+
+// 2x2 blocks held row-major in one SIMD value (a0 a1 / a2 a3).
+// A . B
+inline Simd4 Mat2Mul(Simd4 a, Simd4 b)
+{
+    return Add(Mul(a, Swz<0, 3, 0, 3>(b)), Mul(Swz<1, 0, 3, 2>(a), Swz<2, 1, 2, 1>(b)));
+}
+// adj(A) . B
+inline Simd4 Mat2AdjMul(Simd4 a, Simd4 b)
+{
+    return Sub(Mul(Swz<3, 3, 0, 0>(a), b), Mul(Swz<1, 1, 2, 2>(a), Swz<2, 3, 0, 1>(b)));
+}
+// A . adj(B)
+inline Simd4 Mat2MulAdj(Simd4 a, Simd4 b)
+{
+    return Sub(Mul(a, Swz<3, 0, 3, 0>(b)), Mul(Swz<1, 0, 3, 2>(a), Swz<2, 1, 2, 1>(b)));
+}
+
+// Adjugate over determinant by 2x2 blocks: with M = (A B / C D), the adjugate's blocks are
+// |D|A - B adj(D)C and the like, and |M| = |A||D| + |B||C| - tr(adj(A)B adj(D)C).
+inline void GeneralInverse(const Simd4* m, Simd4* out)
+{
+    const Simd4 A = _mm_movelh_ps(m[0], m[1]);
+    const Simd4 B = _mm_movehl_ps(m[1], m[0]);
+    const Simd4 C = _mm_movelh_ps(m[2], m[3]);
+    const Simd4 D = _mm_movehl_ps(m[3], m[2]);
+
+    // (|A|, |B|, |C|, |D|)
+    const Simd4 detSub = Sub(Mul(Shuf<0, 2, 0, 2>(m[0], m[2]), Shuf<1, 3, 1, 3>(m[1], m[3])),
+                             Mul(Shuf<1, 3, 1, 3>(m[0], m[2]), Shuf<0, 2, 0, 2>(m[1], m[3])));
+    const Simd4 detA = Broadcast<0>(detSub);
+    const Simd4 detB = Broadcast<1>(detSub);
+    const Simd4 detC = Broadcast<2>(detSub);
+    const Simd4 detD = Broadcast<3>(detSub);
+
+    const Simd4 DC = Mat2AdjMul(D, C);
+    const Simd4 AB = Mat2AdjMul(A, B);
+    Simd4 X = Sub(Mul(detD, A), Mat2Mul(B, DC));
+    Simd4 W = Sub(Mul(detA, D), Mat2Mul(C, AB));
+    Simd4 Y = Sub(Mul(detB, C), Mat2MulAdj(D, AB));
+    Simd4 Z = Sub(Mul(detC, B), Mat2MulAdj(A, DC));
+
+    Simd4 tr = Mul(AB, Swz<0, 2, 1, 3>(DC));
+    tr = Add(tr, Swz<2, 3, 0, 1>(tr));
+    tr = Add(tr, Swz<1, 0, 3, 2>(tr));
+    const Simd4 det = Sub(Add(Mul(detA, detD), Mul(detB, detC)), tr);
+
+    const Simd4 r = Div(Set(1.0f, -1.0f, -1.0f, 1.0f), det);
+    X = Mul(X, r);
+    Y = Mul(Y, r);
+    Z = Mul(Z, r);
+    W = Mul(W, r);
+
+    // Each block's adjugate, put in place.
+    out[0] = Shuf<3, 1, 3, 1>(X, Y);
+    out[1] = Shuf<2, 0, 2, 0>(X, Y);
+    out[2] = Shuf<3, 1, 3, 1>(Z, W);
+    out[3] = Shuf<2, 0, 2, 0>(Z, W);
+}
+#else
+// Adjugate over determinant: the sixteen cofactors from the 2x2 minors of rows 0-1 and 2-3.
+inline void GeneralInverse(const Simd4* rows, Simd4* out)
+{
+    const float* a = Lanes(rows[0]);
+    const float* b = Lanes(rows[1]);
+    const float* c = Lanes(rows[2]);
+    const float* d = Lanes(rows[3]);
+    const float s0 = a[0] * b[1] - b[0] * a[1];
+    const float s1 = a[0] * b[2] - b[0] * a[2];
+    const float s2 = a[0] * b[3] - b[0] * a[3];
+    const float s3 = a[1] * b[2] - b[1] * a[2];
+    const float s4 = a[1] * b[3] - b[1] * a[3];
+    const float s5 = a[2] * b[3] - b[2] * a[3];
+    const float c5 = c[2] * d[3] - d[2] * c[3];
+    const float c4 = c[1] * d[3] - d[1] * c[3];
+    const float c3 = c[1] * d[2] - d[1] * c[2];
+    const float c2 = c[0] * d[3] - d[0] * c[3];
+    const float c1 = c[0] * d[2] - d[0] * c[2];
+    const float c0 = c[0] * d[1] - d[0] * c[1];
+    const float r = 1.0f / (s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+    out[0] = Set((b[1] * c5 - b[2] * c4 + b[3] * c3) * r, (-a[1] * c5 + a[2] * c4 - a[3] * c3) * r,
+                 (d[1] * s5 - d[2] * s4 + d[3] * s3) * r, (-c[1] * s5 + c[2] * s4 - c[3] * s3) * r);
+    out[1] = Set((-b[0] * c5 + b[2] * c2 - b[3] * c1) * r, (a[0] * c5 - a[2] * c2 + a[3] * c1) * r,
+                 (-d[0] * s5 + d[2] * s2 - d[3] * s1) * r, (c[0] * s5 - c[2] * s2 + c[3] * s1) * r);
+    out[2] = Set((b[0] * c4 - b[1] * c2 + b[3] * c0) * r, (-a[0] * c4 + a[1] * c2 - a[3] * c0) * r,
+                 (d[0] * s4 - d[1] * s2 + d[3] * s0) * r, (-c[0] * s4 + c[1] * s2 - c[3] * s0) * r);
+    out[3] = Set((-b[0] * c3 + b[1] * c1 - b[2] * c0) * r, (a[0] * c3 - a[1] * c1 + a[2] * c0) * r,
+                 (-d[0] * s3 + d[1] * s1 - d[2] * s0) * r, (c[0] * s3 - c[1] * s1 + c[2] * s0) * r);
+}
+#endif
+} // namespace
+
+// ---- construction and whole-matrix set ----
+
+Mat4::Mat4() : _rows{Zero(), Zero(), Zero(), Zero()} {}
+
+Mat4::Mat4(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3)
+    : _rows{r0._mv, r1._mv, r2._mv, r3._mv}
+{
+    privSetGeneralHint();
+}
+
+Mat4::Mat4(Special type) : Mat4()
+{
+    if (type != Special::Zero)
+    {
+        set(Special::Identity);
+    }
+}
+
+void Mat4::set(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3)
+{
+    _rows[0] = r0._mv;
+    _rows[1] = r1._mv;
+    _rows[2] = r2._mv;
+    _rows[3] = r3._mv;
+    privSetGeneralHint();
+}
+
+void Mat4::set(Special type)
+{
+    if (type == Special::Zero)
+    {
+        _rows[0] = _rows[1] = _rows[2] = _rows[3] = Zero();
+    }
+    else if (type == Special::Identity)
+    {
+        _rows[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
+        _rows[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
+        _rows[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
+        _rows[3] = Set(0.0f, 0.0f, 0.0f, OneWithHint(static_cast<std::uint32_t>(Hint::Rot)));
+    }
+}
+
+void Mat4::set(const Mat4& m)
+{
+    *this = m;
+}
+
+void Mat4::set(Row4 row, const Vec4& v)
+{
+    const int r = static_cast<int>(row);
+    if (r >= 0 && r < 4)
+    {
+        _rows[r] = v._mv;
+    }
+    privSetGeneralHint();
+}
+
+Vec4 Mat4::get(Row4 row) const
+{
+    const int r = static_cast<int>(row);
+    return (r >= 0 && r < 4) ? Vec4(_rows[r]) : Vec4();
+}
+
+// ---- elements ----
+
+float* Mat4::privElements()
+{
+    return Lanes(_rows[0]);
+}
+const float* Mat4::privElements() const
+{
+    return Lanes(_rows[0]);
+}
+
+#define TENSEL_MAT4_READ(i)                                                                        \
+    float Mat4::m##i() const                                                                       \
+    {                                                                                              \
+        return privElements()[i];                                                                  \
+    }                                                                                              \
+    float Mat4::operator[](m##i##_enum) const                                                      \
+    {                                                                                              \
+        return privElements()[i];                                                                  \
+    }                                                                                              \
+    Mat4Proxy Mat4::operator[](m##i##_enum)                                                        \
+    {                                                                                              \
+        return Mat4Proxy(*this, privElements()[i]);                                                \
+    }
+#define TENSEL_MAT4_WRITE(i)                                                                       \
+    void Mat4::m##i(float value)                                                                   \
+    {                                                                                              \
+        privElements()[i] = value;                                                                 \
+        privSetGeneralHint();                                                                      \
+    }
+
+TENSEL_MAT4_READ(0)
+TENSEL_MAT4_READ(1)
+TENSEL_MAT4_READ(2)
+TENSEL_MAT4_READ(3)
+TENSEL_MAT4_READ(4)
+TENSEL_MAT4_READ(5)
+TENSEL_MAT4_READ(6)
+TENSEL_MAT4_READ(7)
+TENSEL_MAT4_READ(8)
+TENSEL_MAT4_READ(9)
+TENSEL_MAT4_READ(10)
+TENSEL_MAT4_READ(11)
+TENSEL_MAT4_READ(12)
+TENSEL_MAT4_READ(13)
+TENSEL_MAT4_READ(14)
+TENSEL_MAT4_READ(15)
+
+TENSEL_MAT4_WRITE(0)
+TENSEL_MAT4_WRITE(1)
+TENSEL_MAT4_WRITE(2)
+TENSEL_MAT4_WRITE(3)
+TENSEL_MAT4_WRITE(4)
+TENSEL_MAT4_WRITE(5)
+TENSEL_MAT4_WRITE(6)
+TENSEL_MAT4_WRITE(7)
+TENSEL_MAT4_WRITE(8)
+TENSEL_MAT4_WRITE(9)
+TENSEL_MAT4_WRITE(10)
+TENSEL_MAT4_WRITE(11)
+TENSEL_MAT4_WRITE(12)
+TENSEL_MAT4_WRITE(13)
+TENSEL_MAT4_WRITE(14)
+// m15(v) as the others: the value is stored, then its low three bits (the hint) are zeroed.
+TENSEL_MAT4_WRITE(15)
+
+#undef TENSEL_MAT4_READ
+#undef TENSEL_MAT4_WRITE
+
+// ---- element-wise arithmetic (clears the hint) ----
+
+Mat4 Mat4::operator+() const
+{
+    return *this;
+}
+
+Mat4 Mat4::operator-() const
+{
+    Mat4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        r._rows[i] = Neg(_rows[i]);
+    }
+    r.privSetGeneralHint();
+    return r;
+}
+
+Mat4 Mat4::operator+(const Mat4& m) const
+{
+    Mat4 r(*this);
+    r += m;
+    return r;
+}
+
+Mat4 Mat4::operator-(const Mat4& m) const
+{
+    Mat4 r(*this);
+    r -= m;
+    return r;
+}
+
+Mat4 Mat4::operator*(float s) const
+{
+    Mat4 r(*this);
+    r *= s;
+    return r;
+}
+
+Mat4 operator*(float s, const Mat4& m)
+{
+    return m * s;
+}
+
+void Mat4::operator+=(const Mat4& m)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        _rows[i] = Add(_rows[i], m._rows[i]);
+    }
+    privSetGeneralHint();
+}
+
+void Mat4::operator-=(const Mat4& m)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        _rows[i] = Sub(_rows[i], m._rows[i]);
+    }
+    privSetGeneralHint();
+}
+
+void Mat4::operator*=(float s)
+{
+    const Simd4 k = Splat(s);
+    for (int i = 0; i < 4; ++i)
+    {
+        _rows[i] = Mul(_rows[i], k);
+    }
+    privSetGeneralHint();
+}
+
+// ---- product ----
+
+Mat4 Mat4::operator*(const Mat4& m) const
+{
+    const std::uint32_t hint = Combined(HintOf(m15()), HintOf(m.m15()));
+    Mat4 r;
+    Product(_rows, m._rows, r._rows);
+    r._rows[3] = WithHintBits(r._rows[3], hint);
+    return r;
+}
+
+Mat4& Mat4::operator*=(const Mat4& m)
+{
+    const std::uint32_t hint = Combined(HintOf(m15()), HintOf(m.m15()));
+    Simd4 out[4];
+    Product(_rows, m._rows, out);
+    _rows[0] = out[0];
+    _rows[1] = out[1];
+    _rows[2] = out[2];
+    _rows[3] = WithHintBits(out[3], hint);
+    return *this;
+}
+
+// ---- determinant, transpose, inverse ----
+
+float Mat4::det() const
+{
+    const float* m = privElements();
+    // 2x2 minors of rows 2 and 3, columns (j, k).
+    const float d01 = m[8] * m[13] - m[9] * m[12];
+    const float d02 = m[8] * m[14] - m[10] * m[12];
+    const float d03 = m[8] * m[15] - m[11] * m[12];
+    const float d12 = m[9] * m[14] - m[10] * m[13];
+    const float d13 = m[9] * m[15] - m[11] * m[13];
+    const float d23 = m[10] * m[15] - m[11] * m[14];
+    // 3x3 minors of rows 1..3 without column i.
+    const float c0 = m[5] * d23 - m[6] * d13 + m[7] * d12;
+    const float c1 = m[4] * d23 - m[6] * d03 + m[7] * d02;
+    const float c2 = m[4] * d13 - m[5] * d03 + m[7] * d01;
+    const float c3 = m[4] * d12 - m[5] * d02 + m[6] * d01;
+    return m[0] * c0 - m[1] * c1 + m[2] * c2 - m[3] * c3;
+}
+
+Mat4& Mat4::T()
+{
+    const bool rot = privGetHint() == Hint::Rot;
+    Transpose(_rows[0], _rows[1], _rows[2], _rows[3]);
+    _rows[3] = WithHintBits(_rows[3], rot ? static_cast<std::uint32_t>(Hint::Rot) : 0u);
+    return *this;
+}
+
+Mat4 Mat4::getT() const
+{
+    Mat4 r(*this);
+    r.T();
+    return r;
+}
+
+Mat4 Mat4::getInv() const
+{
+    const Hint hint = privGetHint();
+    const float* m = privElements();
+    Mat4 r;
+    float* o = r.privElements();
+    switch (hint)
+    {
+    case Hint::Rot:
+        Transpose3(_rows, r._rows);
+        break;
+    case Hint::Trans:
+        r._rows[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
+        r._rows[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
+        r._rows[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
+        r._rows[3] = Neg(KeepXYZ(_rows[3]));
+        break;
+    case Hint::RotTrans:
+        // t' = -t . R^T
+        Transpose3(_rows, r._rows);
+        r._rows[3] = Neg(RowTimes3(_rows[3], r._rows));
+        break;
+    case Hint::Scale:
+        o[0] = 1.0f / m[0];
+        o[5] = 1.0f / m[5];
+        o[10] = 1.0f / m[10];
+        break;
+    case Hint::RotScale:
+        matops::Inverse3(m, o);
+        break;
+    case Hint::TransScale:
+        o[0] = 1.0f / m[0];
+        o[5] = 1.0f / m[5];
+        o[10] = 1.0f / m[10];
+        o[12] = -(m[12] / m[0]);
+        o[13] = -(m[13] / m[5]);
+        o[14] = -(m[14] / m[10]);
+        break;
+    case Hint::Affine:
+        // t' = -t . N with N the 3x3 inverse.
+        matops::Inverse3(m, o);
+        r._rows[3] = Neg(RowTimes3(_rows[3], r._rows));
+        break;
+    case Hint::General:
+    default:
+        GeneralInverse(_rows, r._rows);
+        r.privSetGeneralHint();
+        return r;
+    }
+    o[15] = OneWithHint(static_cast<std::uint32_t>(hint));
+    return r;
+}
+
+Mat4& Mat4::inv()
+{
+    *this = getInv();
+    return *this;
+}
+
+// ---- comparisons ----
+
+bool Mat4::isEqual(const Mat4& m, float tolerance) const
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (WithinMask(Sub(_rows[i], m._rows[i]), tolerance) != 15)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Mat4::isIdentity(float tolerance) const
+{
+    const Simd4 identity[4] = {Set(1.0f, 0.0f, 0.0f, 0.0f), Set(0.0f, 1.0f, 0.0f, 0.0f),
+                               Set(0.0f, 0.0f, 1.0f, 0.0f), Set(0.0f, 0.0f, 0.0f, 1.0f)};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (WithinMask(Sub(_rows[i], identity[i]), tolerance) != 15)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Mat4::isRotation(float tolerance) const
+{
+    return (*this * getT()).isIdentity(tolerance);
+}
+
+void Mat4::Print(const char* name) const
+{
+    Debug::Print(name, *this);
+}
+
+// ---- hint ----
+
+void Mat4::privSetGeneralHint()
+{
+    _rows[3] = WithHintBits(_rows[3], 0u);
+}
+
+void Mat4::privSetRotHint()
+{
+    float& f = privElements()[15];
+    f = FromBits(Bits(f) | static_cast<std::uint32_t>(Hint::Rot));
+}
+
+void Mat4::privSetTransHint()
+{
+    float& f = privElements()[15];
+    f = FromBits(Bits(f) | static_cast<std::uint32_t>(Hint::Trans));
+}
+
+void Mat4::privSetScaleHint()
+{
+    float& f = privElements()[15];
+    f = FromBits(Bits(f) | static_cast<std::uint32_t>(Hint::Scale));
+}
+
+Mat4::Hint Mat4::privGetHint() const
+{
+    return static_cast<Hint>(HintOf(m15()));
+}
+
+void Mat4::privSetNewHint(Hint a, Hint b)
+{
+    _rows[3] = WithHintBits(_rows[3],
+                            Combined(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)));
+}
+
+void Mat4::privSetCopyHint() const {}
+
+} // namespace Veko

@@ -194,6 +194,7 @@ private:
     friend class Trans;
     friend class Scale;
     friend class Debug;
+    friend class Mat4Proxy;
 
     float* privElements();
     const float* privElements() const;

@@ -92,6 +92,9 @@ private:
     friend class Scale;
     friend class Debug;
 
+    // All four lanes from a SIMD value.
+    explicit Vec3(Simd4 lanes);
+
     Simd4 _mv;
 };
 

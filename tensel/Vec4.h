@@ -83,6 +83,8 @@ private:
     friend class Scale;
     friend class Debug;
 
+    explicit Vec4(Simd4 lanes);
+
     Simd4 _mv;
 };
 

@@ -1,0 +1,217 @@
+// Four-lane operations of the vector and matrix code (internal to the library).
+//
+// With SSE2 each helper is one or two instructions; the portable build computes the same
+// expressions lane by lane, with the same roundings.
+#pragma once
+
+#include "Simd.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace Veko::simd
+{
+
+inline float* Lanes(Simd4& v)
+{
+    return reinterpret_cast<float*>(&v);
+}
+inline const float* Lanes(const Simd4& v)
+{
+    return reinterpret_cast<const float*>(&v);
+}
+
+inline std::uint32_t Bits(float f)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+inline float FromBits(std::uint32_t b)
+{
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    return f;
+}
+
+#if defined(TENSEL_SSE2)
+
+inline Simd4 Set(float x, float y, float z, float w)
+{
+    return _mm_setr_ps(x, y, z, w);
+}
+inline Simd4 Splat(float v)
+{
+    return _mm_set1_ps(v);
+}
+inline Simd4 Zero()
+{
+    return _mm_setzero_ps();
+}
+inline Simd4 Add(Simd4 a, Simd4 b)
+{
+    return _mm_add_ps(a, b);
+}
+inline Simd4 Sub(Simd4 a, Simd4 b)
+{
+    return _mm_sub_ps(a, b);
+}
+inline Simd4 Mul(Simd4 a, Simd4 b)
+{
+    return _mm_mul_ps(a, b);
+}
+inline Simd4 Div(Simd4 a, Simd4 b)
+{
+    return _mm_div_ps(a, b);
+}
+inline Simd4 Neg(Simd4 a)
+{
+    return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
+}
+template <int i>
+inline Simd4 Broadcast(Simd4 a)
+{
+    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(i, i, i, i));
+}
+template <int i>
+inline float Lane(Simd4 a)
+{
+    return _mm_cvtss_f32(Broadcast<i>(a));
+}
+template <>
+inline float Lane<0>(Simd4 a)
+{
+    return _mm_cvtss_f32(a);
+}
+// Lanes 0..2 kept, lane 3 zero.
+inline Simd4 KeepXYZ(Simd4 a)
+{
+    return _mm_and_ps(a, _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+}
+// Lanes 0..2 of xyz, lane 3 of w.
+inline Simd4 MergeXYZ(Simd4 xyz, Simd4 w)
+{
+    const Simd4 t = _mm_unpackhi_ps(xyz, w); // xyz2 w2 xyz3 w3
+    return _mm_shuffle_ps(xyz, t, _MM_SHUFFLE(3, 0, 1, 0));
+}
+// Bit i set when -tolerance <= d_i <= tolerance (false for NaN).
+inline int WithinMask(Simd4 d, float tolerance)
+{
+    const Simd4 t = _mm_set1_ps(tolerance);
+    const Simd4 ok = _mm_and_ps(_mm_cmple_ps(Neg(t), d), _mm_cmple_ps(d, t));
+    return _mm_movemask_ps(ok);
+}
+// Lane 3's low three bits replaced by hint.
+inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
+{
+    const __m128i keep = _mm_setr_epi32(-1, -1, -1, ~7);
+    const __m128i bits = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(hint)), 12);
+    return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(_mm_castps_si128(row3), keep), bits));
+}
+inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
+{
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+}
+
+#else
+
+inline Simd4 Set(float x, float y, float z, float w)
+{
+    return Simd4{{x, y, z, w}};
+}
+inline Simd4 Splat(float v)
+{
+    return Simd4{{v, v, v, v}};
+}
+inline Simd4 Zero()
+{
+    return Simd4{{0.0f, 0.0f, 0.0f, 0.0f}};
+}
+#define TENSEL_LANEWISE(name, op)                                                                  \
+    inline Simd4 name(Simd4 a, Simd4 b)                                                            \
+    {                                                                                              \
+        return Simd4{{a.f[0] op b.f[0], a.f[1] op b.f[1], a.f[2] op b.f[2], a.f[3] op b.f[3]}};    \
+    }
+TENSEL_LANEWISE(Add, +)
+TENSEL_LANEWISE(Sub, -)
+TENSEL_LANEWISE(Mul, *)
+TENSEL_LANEWISE(Div, /)
+#undef TENSEL_LANEWISE
+inline Simd4 Neg(Simd4 a)
+{
+    return Simd4{{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}};
+}
+template <int i>
+inline Simd4 Broadcast(Simd4 a)
+{
+    return Splat(a.f[i]);
+}
+template <int i>
+inline float Lane(Simd4 a)
+{
+    return a.f[i];
+}
+inline Simd4 KeepXYZ(Simd4 a)
+{
+    a.f[3] = 0.0f;
+    return a;
+}
+inline Simd4 MergeXYZ(Simd4 xyz, Simd4 w)
+{
+    xyz.f[3] = w.f[3];
+    return xyz;
+}
+inline int WithinMask(Simd4 d, float tolerance)
+{
+    int mask = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (-tolerance <= d.f[i] && d.f[i] <= tolerance)
+        {
+            mask |= 1 << i;
+        }
+    }
+    return mask;
+}
+inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
+{
+    row3.f[3] = FromBits((Bits(row3.f[3]) & ~7u) | hint);
+    return row3;
+}
+inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
+{
+    Simd4* rows[4] = {&r0, &r1, &r2, &r3};
+    for (int r = 0; r < 4; ++r)
+    {
+        for (int c = r + 1; c < 4; ++c)
+        {
+            const float t = rows[r]->f[c];
+            rows[r]->f[c] = rows[c]->f[r];
+            rows[c]->f[r] = t;
+        }
+    }
+}
+
+#endif
+
+// The row-vector product v . M = v0.r0 + v1.r1 + v2.r2 + v3.r3.
+inline Simd4 RowTimes(Simd4 v, const Simd4* rows)
+{
+    Simd4 r = Mul(Broadcast<0>(v), rows[0]);
+    r = Add(r, Mul(Broadcast<1>(v), rows[1]));
+    r = Add(r, Mul(Broadcast<2>(v), rows[2]));
+    return Add(r, Mul(Broadcast<3>(v), rows[3]));
+}
+// The same over the first three rows only.
+inline Simd4 RowTimes3(Simd4 v, const Simd4* rows)
+{
+    Simd4 r = Mul(Broadcast<0>(v), rows[0]);
+    r = Add(r, Mul(Broadcast<1>(v), rows[1]));
+    return Add(r, Mul(Broadcast<2>(v), rows[2]));
+}
+
+// The squared-length threshold below which normalisation leaves a vector unchanged:
+// 0.001f * 0.001f (bit pattern 0x358637BE).
+inline constexpr float kNormThreshold = 0.001f * 0.001f;
+
+} // namespace Veko::simd

@@ -3,3 +3,5 @@
 
 #include "Tensel.h"
 #include "SpryteExport.h"
+#include "aocGame.h"
+#include "docGame.h"

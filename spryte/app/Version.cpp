@@ -4,5 +4,8 @@
 
 namespace Veko
 {
-SPRYTE_API const char* SpryteVersion() { return "4.16"; }
+SPRYTE_API const char* SpryteVersion()
+{
+    return "4.16";
+}
 } // namespace Veko

@@ -1,0 +1,55 @@
+// aocGame: the class a game derives from. Supply the five hooks, construct the game and call
+// Run; Spryte owns the thread until the frame loop has ended and everything is torn down.
+#pragma once
+
+#include "SpryteExport.h"
+
+namespace Veko
+{
+
+class igpGame;
+
+class SPRYTE_API aocGame
+{
+public:
+    // Creates the internal game: window name "Default", 400 x 300 pixels, clear colour 0.
+    aocGame();
+    aocGame(const aocGame&) = delete;
+    aocGame& operator=(const aocGame&) = delete;
+    // The internal game is not deleted here: the end of Run deletes it.
+    virtual ~aocGame();
+
+    // Once, before the window and device exist: size, name and clear colour may be set here.
+    virtual void Initialize() = 0;
+    // Once, after the window, the device and the built-in content exist.
+    virtual void LoadContent() = 0;
+    // Once, after the frame loop, before the engine releases its resources.
+    virtual void UnloadContent() = 0;
+    // Every frame, after the window messages, before the clear.
+    virtual void Update() = 0;
+    // Every frame, after the clear and the default states, before the present.
+    virtual void Render() = 0;
+
+    // Runs the game to its end. Afterwards the only thing left to do with the object is to
+    // destroy it.
+    void Run();
+
+    // Seconds since construction or the last ResetTime.
+    float GetTime();
+    void ResetTime();
+
+    // The stored size (what was asked for, whatever the window's client area became).
+    float GetScreenWidth();
+    float GetScreenHeight();
+
+    // Take effect on the window when set in Initialize; the clear colour at every frame.
+    void SetWidthHeight(int width, int height);
+    void SetClearColor(float red, float green, float blue, float alpha);
+    // Names longer than 127 characters are cut to 127.
+    void SetWindowName(const char* name);
+
+protected:
+    igpGame* pIgpGame;
+};
+
+} // namespace Veko

@@ -1,0 +1,145 @@
+// igpGame: the game lifecycle.
+
+#include "igpGame.h"
+
+#include "EngineState.h"
+#include "aocGame.h"
+#include "igpDirectXDeviceMan.h"
+#include "igpGameMan.h"
+
+#include <climits>
+
+namespace Veko
+{
+
+namespace EngineState
+{
+AnimTimer frameTimer;
+} // namespace EngineState
+
+igpGame::igpGame(aocGame* game) : Engine("Default", 400, 300), pGame(game) {}
+
+igpGame::~igpGame() = default;
+
+void igpGame::Initialize()
+{
+    pGame->Initialize();
+}
+void igpGame::LoadContent()
+{
+    pGame->LoadContent();
+}
+void igpGame::UnloadContent()
+{
+    pGame->UnloadContent();
+}
+void igpGame::Update()
+{
+    pGame->Update();
+}
+void igpGame::Render()
+{
+    pGame->Render();
+}
+
+void igpGame::privPostInitialize()
+{
+    // Engine::Run looks at what was made: without a window and a device the run ends here.
+    wWinMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOWDEFAULT);
+}
+
+void igpGame::privPreLoadContent()
+{
+    igpGameMan::Create(this);
+    privCreateContent();
+}
+
+void igpGame::privPostLoadContent() {}
+
+void igpGame::privPreUpdate()
+{
+    EngineState::frameTimer.Tic();
+    MSG& message = EngineState::message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        // The record must still hold WM_QUIT when Quit looks at it after the frame; messages
+        // queued behind it would overwrite it. They are left in the queue.
+        if (message.message == WM_QUIT)
+            break;
+    }
+}
+
+void igpGame::privPreRender()
+{
+    proClearDepthStencilBuffer();
+    proSetDefaultTargetMode();
+}
+
+void igpGame::privPostRender()
+{
+    const AnimTime period(AnimTime::FRAME);
+    const AnimTime fine(AnimTime::MICROSECOND);
+
+    AnimTime elapsed = EngineState::frameTimer.Toc();
+    const int periods = AnimTime::Quotient(elapsed, period);
+    const AnimTime deadline = (periods + 1) * period - 500 * fine;
+    // Spin to just before the end of the current period; the synchronised present waits out
+    // the rest.
+    while (elapsed < deadline)
+        elapsed = EngineState::frameTimer.Toc();
+
+    pSwapChain->Present(1, 0);
+}
+
+void igpGame::privPostUnLoadContent()
+{
+    privDestroyContent();
+    igpDirectXDeviceMan::Destroy();
+    proCleanup();
+
+    // The game holder deletes this game, last. A game the holder does not hold (the start
+    // failed before it was bound, or another game of the process holds it) deletes itself.
+    igpGameMan* holder = igpGameMan::privInstance();
+    const bool held = holder && holder->pGame == this;
+    igpGameMan::Destroy();
+    if (!held)
+        delete this;
+}
+
+float igpGame::GetTime()
+{
+    const AnimTime elapsed = gameTimer.Toc();
+    const AnimTime fine(AnimTime::MICROSECOND);
+    // The count of fine units fits an int for the first 35 minutes; beyond that whole seconds
+    // and the rest are counted apart, so the time keeps growing instead of wrapping.
+    if (elapsed < INT_MAX * fine)
+        return static_cast<float>(AnimTime::Quotient(elapsed, fine)) / 1e6f;
+    const AnimTime second(AnimTime::SECOND);
+    const int seconds = AnimTime::Quotient(elapsed, second);
+    const AnimTime rest = elapsed - seconds * second;
+    return static_cast<float>(seconds) + static_cast<float>(AnimTime::Quotient(rest, fine)) / 1e6f;
+}
+
+void igpGame::ResetTime()
+{
+    gameTimer.Tic();
+}
+
+void igpGame::SetWidthHeight(int w, int h)
+{
+    proSetWidthHeight(w, h);
+}
+
+void igpGame::SetClearColor(float red, float green, float blue, float alpha)
+{
+    proSetClearColor(red, green, blue, alpha);
+}
+
+void igpGame::SetWindowName(const char* name)
+{
+    proSetWindowName(name);
+}
+
+} // namespace Veko

@@ -1,0 +1,72 @@
+#include "QuatApp.h"
+
+#include "Quat.h"
+#include "QuatLanes.h"
+#include "Trig.h"
+
+#include <bit>
+
+namespace Veko
+{
+
+namespace
+{
+
+using namespace lanes;
+
+// At or above this cosine (0.999000013, pattern 0x3F7FBE77) the two rotations are less than
+// about 5 degrees apart and a linear blend replaces the sines.
+const float NearCosine = std::bit_cast<float>(0x3F7FBE77u);
+
+inline Simd4 SlerpLanes(Simd4 source, Simd4 target, float t)
+{
+    // c = (tx sx + ty sy) + (tw sw + tz sz)
+    const Simd4 m = Mul(target, source);
+    const Simd4 pairs = Add(m, Swz<1, 0, 3, 2>(m));
+    float c = Lane0(Add(pairs, Swz<2, 3, 0, 1>(pairs)));
+
+    // Equal (or numerically beyond equal) rotations: nothing to blend. This comes before the
+    // sign flip, so an exactly opposite target is not caught here.
+    if (c >= 1.0f)
+    {
+        return source;
+    }
+    // Take the shorter arc.
+    if (c < 0.0f)
+    {
+        c = -c;
+        target = Neg(target);
+    }
+    float a;
+    float b;
+    if (c >= NearCosine)
+    {
+        a = 1.0f - t;
+        b = t;
+    }
+    else
+    {
+        const float theta = Trig::acos(c);
+        const float k = 1.0f / Trig::sin(theta);
+        a = Trig::sin(theta * (1.0f - t)) * k;
+        b = Trig::sin(theta * t) * k;
+    }
+    return Add(Mul(source, Splat(a)), Mul(target, Splat(b)));
+}
+
+} // namespace
+
+void QuatApp::Slerp(Quat& out, const Quat& source, const Quat& target, float t)
+{
+    out._mq = SlerpLanes(source._mq, target._mq, t);
+}
+
+void QuatApp::SlerpArray(Quat* out, const Quat* source, const Quat* target, float t, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        out[i]._mq = SlerpLanes(source[i]._mq, target[i]._mq, t);
+    }
+}
+
+} // namespace Veko

@@ -1,0 +1,198 @@
+// Four-lane helpers of the quaternion and transform code (internal to the library).
+//
+// With SSE2 each helper is one instruction (or two); the portable build runs the same
+// expressions lane by lane, so both builds compute the same roundings.
+#pragma once
+
+#include "Simd.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace Veko::lanes
+{
+
+#if defined(TENSEL_SSE2)
+
+inline Simd4 Set(float x, float y, float z, float w)
+{
+    return _mm_setr_ps(x, y, z, w);
+}
+inline Simd4 Splat(float v)
+{
+    return _mm_set1_ps(v);
+}
+inline Simd4 Add(Simd4 a, Simd4 b)
+{
+    return _mm_add_ps(a, b);
+}
+inline Simd4 Sub(Simd4 a, Simd4 b)
+{
+    return _mm_sub_ps(a, b);
+}
+inline Simd4 Mul(Simd4 a, Simd4 b)
+{
+    return _mm_mul_ps(a, b);
+}
+inline Simd4 Div(Simd4 a, Simd4 b)
+{
+    return _mm_div_ps(a, b);
+}
+inline Simd4 Neg(Simd4 a)
+{
+    return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
+}
+// Flips the sign of lane 3 only.
+inline Simd4 NegW(Simd4 a)
+{
+    return _mm_xor_ps(a, _mm_setr_ps(0.0f, 0.0f, 0.0f, -0.0f));
+}
+// Flips the signs of lanes 0..2.
+inline Simd4 NegXYZ(Simd4 a)
+{
+    return _mm_xor_ps(a, _mm_setr_ps(-0.0f, -0.0f, -0.0f, 0.0f));
+}
+inline float Lane0(Simd4 a)
+{
+    return _mm_cvtss_f32(a);
+}
+
+// Lanes (a[i], a[j], a[k], a[l]).
+template <int i, int j, int k, int l>
+inline Simd4 Swz(Simd4 a)
+{
+    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(l, k, j, i));
+}
+
+// Lanes (a[i], a[j], b[k], b[l]).
+template <int i, int j, int k, int l>
+inline Simd4 Mix(Simd4 a, Simd4 b)
+{
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(l, k, j, i));
+}
+
+// Hardware reciprocal estimate refined by one Newton step, r' = 2r - r*r*p. Where the step
+// itself breaks down (p = 0 gives inf * 0, p = inf gives 0 * inf) the estimate is already the
+// exact answer (+-inf, +-0) and is kept.
+inline Simd4 RefinedReciprocal(Simd4 p)
+{
+    const Simd4 r = _mm_rcp_ps(p);
+    const Simd4 refined = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(r, r), p));
+    const Simd4 broken = _mm_cmpunord_ps(refined, refined);
+    return _mm_or_ps(_mm_and_ps(broken, r), _mm_andnot_ps(broken, refined));
+}
+
+#else
+
+inline Simd4 Set(float x, float y, float z, float w)
+{
+    return Simd4{{x, y, z, w}};
+}
+inline Simd4 Splat(float v)
+{
+    return Simd4{{v, v, v, v}};
+}
+inline Simd4 Add(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}};
+}
+inline Simd4 Sub(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}};
+}
+inline Simd4 Mul(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};
+}
+inline Simd4 Div(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[0] / b.f[0], a.f[1] / b.f[1], a.f[2] / b.f[2], a.f[3] / b.f[3]}};
+}
+inline Simd4 Neg(Simd4 a)
+{
+    return Simd4{{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}};
+}
+inline Simd4 NegW(Simd4 a)
+{
+    return Simd4{{a.f[0], a.f[1], a.f[2], -a.f[3]}};
+}
+inline Simd4 NegXYZ(Simd4 a)
+{
+    return Simd4{{-a.f[0], -a.f[1], -a.f[2], a.f[3]}};
+}
+inline float Lane0(Simd4 a)
+{
+    return a.f[0];
+}
+
+template <int i, int j, int k, int l>
+inline Simd4 Swz(Simd4 a)
+{
+    return Simd4{{a.f[i], a.f[j], a.f[k], a.f[l]}};
+}
+
+template <int i, int j, int k, int l>
+inline Simd4 Mix(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[i], a.f[j], b.f[k], b.f[l]}};
+}
+
+// Without an estimate instruction the reciprocal is exact.
+inline Simd4 RefinedReciprocal(Simd4 p)
+{
+    return Div(Splat(1.0f), p);
+}
+
+#endif
+
+// 1.0 with a type hint in the low three bits of its pattern (the m15 of a labelled matrix).
+inline float OneWithHint(std::uint32_t hint)
+{
+    return std::bit_cast<float>(0x3F800000u | hint);
+}
+
+// Lane access through memory (any build).
+inline float Get(const Simd4& a, int lane)
+{
+    return reinterpret_cast<const float*>(&a)[lane];
+}
+inline float& Ref(Simd4& a, int lane)
+{
+    return reinterpret_cast<float*>(&a)[lane];
+}
+
+// The rotation matrix of a unit quaternion q = (x, y, z, w), written as four rows with the
+// Rot hint in m15:
+//   1 - 2(yy + zz)   2(xy + wz)       2(xz - wy)
+//   2(xy - wz)       1 - 2(xx + zz)   2(yz + wx)
+//   2(xz + wy)       2(yz - wx)       1 - 2(xx + yy)
+// Each product pairs a component with a doubled one (2z * z, 2y * x, ...).
+inline void QuatRows(Simd4 q, Simd4* rows)
+{
+    const Simd4 q2 = Add(q, q);
+    // (xx2, yy2, zz2, .), (xy2, xz2, yz2, .), (wx2, wy2, wz2, .)
+    const Simd4 sq = Mul(q, q2);
+    const Simd4 mixed = Mul(Swz<0, 0, 1, 3>(q), Swz<1, 2, 2, 3>(q2));
+    const Simd4 wq = Mul(Swz<3, 3, 3, 3>(q), q2);
+    // Diagonal: 1 - (yy2 + zz2), 1 - (xx2 + zz2), 1 - (xx2 + yy2).
+    const Simd4 diag = Sub(Splat(1.0f), Add(Swz<1, 0, 0, 3>(sq), Swz<2, 2, 1, 3>(sq)));
+    // (xy2 + wz2, xz2 + wy2, yz2 + wx2) and (xy2 - wz2, xz2 - wy2, yz2 - wx2).
+    const Simd4 wqr = Swz<2, 1, 0, 3>(wq);
+    const Simd4 sum = Add(mixed, wqr);
+    const Simd4 dif = Sub(mixed, wqr);
+    // Pairs (m0, m1) = (diag0, sum0) and so on, then rows with zero fourth lanes.
+    const Simd4 zero = Splat(0.0f);
+    const Simd4 d0s0 = Mix<0, 0, 0, 0>(diag, sum);  // diag0 diag0 sum0 sum0
+    const Simd4 d1d2 = Mix<1, 2, 0, 0>(diag, zero); // diag1 diag2 0 0
+    const Simd4 dif10 = Mix<1, 1, 0, 0>(dif, zero); // dif1 dif1 0 0
+    const Simd4 sum2s = Mix<2, 1, 0, 0>(sum, zero); // sum2 sum1 0 0
+    // row0 = diag0, sum0, dif1, 0
+    rows[0] = Mix<0, 2, 0, 2>(d0s0, dif10);
+    // row1 = dif0, diag1, sum2, 0
+    rows[1] = Mix<0, 2, 0, 2>(Mix<0, 0, 0, 0>(dif, d1d2), sum2s);
+    // row2 = sum1, dif2, diag2, 0
+    rows[2] = Mix<0, 2, 1, 2>(Mix<1, 1, 2, 2>(sum, dif), d1d2);
+    rows[3] = Set(0.0f, 0.0f, 0.0f, OneWithHint(1));
+}
+
+} // namespace Veko::lanes

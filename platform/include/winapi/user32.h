@@ -502,10 +502,11 @@ extern "C"
     WINAPI_EXPORT BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
 
     // The message queue of the thread. PeekMessageA returns, in this order: posted messages (those
-    // of PostMessageA and the characters of TranslateMessage), WM_QUIT once PostQuitMessage was
-    // called, input (keys, characters, mouse, the close button as WM_CLOSE), then WM_PAINT for a
-    // window that needs painting. With PM_REMOVE the message leaves the queue, and a removed key or
-    // mouse-button message updates the key state that GetKeyState reports.
+    // of PostMessageA and the characters of TranslateMessage), input (keys, characters, mouse, the
+    // close button as WM_CLOSE), WM_PAINT for a window that needs painting, and last, once
+    // PostQuitMessage was called and nothing else waits, WM_QUIT (whatever the filter). With
+    // PM_REMOVE the message leaves the queue, and a removed key or mouse-button message updates the
+    // key state that GetKeyState reports. A call that returns FALSE leaves *msg as it was.
     WINAPI_EXPORT BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax,
                                            UINT removeFlags);
     WINAPI_EXPORT BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

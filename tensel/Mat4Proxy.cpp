@@ -19,7 +19,7 @@ Mat4Proxy Mat4Proxy::operator=(const Mat4Proxy& other)
     return *this = *other._element;
 }
 
-Mat4Proxy::operator float()
+Mat4Proxy::operator float() const
 {
     return *_element;
 }

@@ -20,7 +20,7 @@ public:
     // Proxy to proxy (M[m0] = N[m5]) assigns the element's value, not the reference.
     Mat4Proxy operator=(const Mat4Proxy& other);
 
-    operator float();
+    operator float() const;
 
 private:
     Mat4* _owner;

@@ -1,0 +1,369 @@
+// Vectors and the 4x4 matrix: Tensel side by side with GLM on the same inputs, and the
+// benchmark binary's main.
+//
+// Every benchmark walks arrays of 1024 values so that the loop is throughput-bound. A pair
+// of benchmarks named <Case>_Tensel and <Case>_GLM... (any name that starts with <Case>_GLM)
+// is compared at the end of the run: the summary prints Tensel time / GLM time per pair.
+#include "Mat4.h"
+#include "Vec3.h"
+#include "Vec4.h"
+
+#include <benchmark/benchmark.h>
+
+#include <glm/glm.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace Veko;
+
+namespace
+{
+
+constexpr int Count = 1024;
+
+// Tensel's rows with row vectors are GLM's columns with column vectors: the same sixteen
+// floats describe the same transform, and Tensel's A * B is GLM's B * A.
+glm::mat4 ToGlm(const Mat4& m)
+{
+    glm::mat4 g;
+    std::memcpy(&g, &m, sizeof g);
+    return g;
+}
+
+struct Inputs
+{
+    std::vector<Mat4> a, b;
+    std::vector<glm::mat4> ga, gb;
+    std::vector<Vec4> v4;
+    std::vector<glm::vec4> gv4;
+    std::vector<Vec3> v3a, v3b;
+    std::vector<glm::vec3> gv3a, gv3b;
+
+    Inputs()
+    {
+        std::mt19937 rng(2024);
+        std::uniform_real_distribution<float> u(-2.0f, 2.0f);
+        auto general = [&]
+        {
+            // Random, with a dominant diagonal so that it is well conditioned; m15 is not near
+            // 1, so the hint reads General.
+            Mat4 m(
+                Vec4(u(rng) + 6, u(rng), u(rng), u(rng)), Vec4(u(rng), u(rng) + 6, u(rng), u(rng)),
+                Vec4(u(rng), u(rng), u(rng) + 6, u(rng)), Vec4(u(rng), u(rng), u(rng), u(rng) + 6));
+            return m;
+        };
+        for (int i = 0; i < Count; ++i)
+        {
+            a.push_back(general());
+            b.push_back(general());
+            ga.push_back(ToGlm(a.back()));
+            gb.push_back(ToGlm(b.back()));
+            v4.emplace_back(u(rng), u(rng), u(rng), 1.0f);
+            gv4.emplace_back(v4.back().x(), v4.back().y(), v4.back().z(), v4.back().w());
+            v3a.emplace_back(u(rng), u(rng), u(rng));
+            v3b.emplace_back(u(rng), u(rng), u(rng));
+            gv3a.emplace_back(v3a.back().x(), v3a.back().y(), v3a.back().z());
+            gv3b.emplace_back(v3b.back().x(), v3b.back().y(), v3b.back().z());
+        }
+    }
+};
+
+const Inputs& Data()
+{
+    static const Inputs inputs;
+    return inputs;
+}
+
+template <typename T>
+void Finish(benchmark::State& state, std::vector<T>& out)
+{
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+
+// Both libraries must compute the same values, or the comparison means nothing.
+bool SameMat(const Mat4& t, const glm::mat4& g, float tol)
+{
+    const float* a = reinterpret_cast<const float*>(&t);
+    const float* b = &g[0][0];
+    for (int i = 0; i < 15; ++i) // m15 carries Tensel's hint bits
+    {
+        if (!(std::fabs(a[i] - b[i]) <= tol * (1.0f + std::fabs(b[i]))))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckMat(benchmark::State& state, const std::vector<Mat4>& t, const std::vector<glm::mat4>& g)
+{
+    for (int i = 0; i < Count; ++i)
+    {
+        if (!SameMat(t[i], g[i], 1e-4f))
+        {
+            state.SkipWithError("Tensel and GLM results differ");
+            return;
+        }
+    }
+}
+
+// --- Mat4 * Mat4 ---------------------------------------------------------------------------
+
+void Mat4_Product_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<Mat4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.a[i] * d.b[i];
+        }
+        Finish(state, out);
+    }
+    std::vector<glm::mat4> ref(Count);
+    for (int i = 0; i < Count; ++i)
+    {
+        ref[i] = d.gb[i] * d.ga[i];
+    }
+    CheckMat(state, out, ref);
+}
+
+void Mat4_Product_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<glm::mat4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.gb[i] * d.ga[i];
+        }
+        Finish(state, out);
+    }
+}
+
+// --- Vec4 * Mat4 ---------------------------------------------------------------------------
+
+void Vec4_TimesMat4_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<Vec4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.v4[i] * d.a[i];
+        }
+        Finish(state, out);
+    }
+    for (int i = 0; i < Count; ++i)
+    {
+        const glm::vec4 g = d.ga[i] * d.gv4[i];
+        if (!Vec4(g.x, g.y, g.z, g.w).isEqual(out[i], 1e-4f))
+        {
+            state.SkipWithError("Tensel and GLM results differ");
+            break;
+        }
+    }
+}
+
+void Vec4_TimesMat4_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<glm::vec4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.ga[i] * d.gv4[i];
+        }
+        Finish(state, out);
+    }
+}
+
+// --- general inverse -----------------------------------------------------------------------
+
+void Mat4_InvGeneral_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<Mat4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.a[i].getInv();
+        }
+        Finish(state, out);
+    }
+    std::vector<glm::mat4> ref(Count);
+    for (int i = 0; i < Count; ++i)
+    {
+        ref[i] = glm::inverse(d.ga[i]);
+    }
+    CheckMat(state, out, ref);
+}
+
+void Mat4_InvGeneral_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<glm::mat4> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = glm::inverse(d.ga[i]);
+        }
+        Finish(state, out);
+    }
+}
+
+// --- Vec3 normalise and cross --------------------------------------------------------------
+
+void Vec3_Normalise_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<Vec3> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.v3a[i].getNorm();
+        }
+        Finish(state, out);
+    }
+}
+
+void Vec3_Normalise_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<glm::vec3> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = glm::normalize(d.gv3a[i]);
+        }
+        Finish(state, out);
+    }
+}
+
+void Vec3_Cross_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<Vec3> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = d.v3a[i].cross(d.v3b[i]);
+        }
+        Finish(state, out);
+    }
+}
+
+void Vec3_Cross_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    std::vector<glm::vec3> out(Count);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            out[i] = glm::cross(d.gv3a[i], d.gv3b[i]);
+        }
+        Finish(state, out);
+    }
+}
+
+BENCHMARK(Mat4_Product_Tensel);
+BENCHMARK(Mat4_Product_GLM);
+BENCHMARK(Vec4_TimesMat4_Tensel);
+BENCHMARK(Vec4_TimesMat4_GLM);
+BENCHMARK(Mat4_InvGeneral_Tensel);
+BENCHMARK(Mat4_InvGeneral_GLM);
+BENCHMARK(Vec3_Normalise_Tensel);
+BENCHMARK(Vec3_Normalise_GLM);
+BENCHMARK(Vec3_Cross_Tensel);
+BENCHMARK(Vec3_Cross_GLM);
+
+// The console output, then a summary of Tensel / GLM time ratios, per element.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            {
+                continue;
+            }
+            // Nanoseconds per element; the fastest repetition counts.
+            const double ns = run.GetAdjustedCPUTime() *
+                              benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                              benchmark::GetTimeUnitMultiplier(run.time_unit) / Count;
+            const std::string name = run.benchmark_name();
+            auto it = _ns.find(name);
+            if (it == _ns.end() || ns < it->second)
+            {
+                _ns[name] = ns;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nTensel / GLM (time per element, same run)\n");
+        std::printf("%-28s %12s %12s %8s\n", "case", "Tensel ns", "GLM ns", "ratio");
+        const std::string tensel = "_Tensel";
+        for (const auto& [name, ns] : _ns)
+        {
+            if (name.size() <= tensel.size() ||
+                name.compare(name.size() - tensel.size(), tensel.size(), tensel) != 0)
+            {
+                continue;
+            }
+            const std::string base = name.substr(0, name.size() - tensel.size());
+            const std::string glm = base + "_GLM";
+            for (const auto& [other, otherNs] : _ns)
+            {
+                if (other.compare(0, glm.size(), glm) == 0)
+                {
+                    const std::string label = base + other.substr(glm.size());
+                    std::printf("%-28s %12.3f %12.3f %8.2f\n", label.c_str(), ns, otherNs,
+                                ns / otherNs);
+                }
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> _ns;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

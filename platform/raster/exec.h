@@ -1,0 +1,102 @@
+// Internal to the rasterizer: SIMD lanes, decoded programs and their interpreter.
+#pragma once
+
+#include "raster/raster.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace platform::raster
+{
+
+// Programs run on kLanes vertices or pixels at once. The lane vectors are GCC vector types;
+// on plain x86-64 each operation becomes two SSE2 instructions. Pixel lanes form a 4 x 2
+// block: lane = 4 * row + column, so lanes {0, 1, 4, 5} and {2, 3, 6, 7} are 2 x 2 quads.
+inline constexpr int kLanes = 8;
+typedef float vf __attribute__((vector_size(32)));
+typedef std::int32_t vi __attribute__((vector_size(32)));
+typedef std::uint32_t vu __attribute__((vector_size(32)));
+
+inline vf Splat(float v)
+{
+    return vf{v, v, v, v, v, v, v, v};
+}
+inline vi SplatI(std::int32_t v)
+{
+    return vi{v, v, v, v, v, v, v, v};
+}
+
+// One register for all lanes: four components of kLanes values.
+struct alignas(32) Reg
+{
+    vf c[4];
+};
+
+enum class SrcKind : std::uint8_t
+{
+    Frame,    // a register of the frame
+    Relative, // a dynamically indexed constant row
+};
+
+struct DecodedSrc
+{
+    SrcKind kind = SrcKind::Frame;
+    std::uint8_t swz[4] = {0, 1, 2, 3};
+    std::uint8_t mods = 0;
+    std::uint16_t reg = 0; // frame register, or (Relative) the frame register of the index
+    std::uint8_t relComp = 0;
+    std::uint8_t slot = 0;     // Relative: constant buffer slot
+    std::uint32_t baseRow = 0; // Relative: row added to the index
+};
+
+struct DecodedIns
+{
+    shader::Opcode op = shader::Opcode::Ret;
+    bool sat = false;
+    std::uint8_t mask = 0;
+    std::uint16_t dst = 0;
+    std::uint8_t nsrc = 0;
+    std::uint8_t texture = 0;
+    std::uint8_t sampler = 0;
+    DecodedSrc src[3];
+};
+
+struct ConstRef
+{
+    std::uint32_t slot;
+    std::uint32_t row;
+};
+
+// Frame: [inputs | outputs | temps | static constant rows | immediates], one Reg each.
+struct Program::Impl
+{
+    shader::Module module;
+    std::uint32_t inputCount = 0;
+    std::uint32_t outputBase = 0, outputCount = 0;
+    std::uint32_t tempBase = 0;
+    std::uint32_t constBase = 0;
+    std::uint32_t immBase = 0;
+    std::uint32_t frameSize = 0;
+    std::vector<DecodedIns> code;
+    std::vector<ConstRef> constants;
+    std::vector<std::array<std::uint32_t, 4>> immediates;
+    bool hasDiscard = false;
+};
+
+// What a running program reads besides its frame.
+struct ExecEnv
+{
+    const StageBindings* bindings = nullptr;
+    bool quads = false; // lanes are 2 x 2 quads (derivatives available)
+};
+
+// Fills the frame's constant and immediate registers for a draw.
+void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame);
+
+// Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
+// `live` (all bits set = live).
+void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
+
+} // namespace platform::raster

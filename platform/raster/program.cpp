@@ -1,0 +1,650 @@
+// Decoding of shader modules into frame-addressed instructions, and their interpreter.
+#include "exec.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace platform::raster
+{
+
+using shader::File;
+using shader::Opcode;
+
+// ---- decoding --------------------------------------------------------------------------------
+
+Program::Program(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Program::~Program() = default;
+
+const shader::Module& Program::Module() const
+{
+    return impl_->module;
+}
+
+std::shared_ptr<const Program> Program::Create(const shader::Module& module)
+{
+    auto p = std::make_unique<Impl>();
+    p->module = module;
+    std::uint32_t maxIn = 0, maxOut = 0;
+    for (const auto& e : module.inputs)
+        maxIn = std::max(maxIn, e.reg + 1);
+    for (const auto& e : module.outputs)
+        maxOut = std::max(maxOut, e.reg + 1);
+    p->inputCount = maxIn;
+    p->outputBase = maxIn;
+    p->outputCount = maxOut;
+    p->tempBase = p->outputBase + maxOut;
+
+    // First pass: the static constant rows and the immediates, each once.
+    for (const auto& ins : module.code)
+        for (int k = 0; k < ins.operandCount; ++k)
+        {
+            const auto& o = ins.operands[k];
+            if (o.file == File::Constant && !o.relative)
+            {
+                const ConstRef ref{o.index, o.index1};
+                const bool known = std::any_of(p->constants.begin(), p->constants.end(),
+                                               [&](const ConstRef& c)
+                                               { return c.slot == ref.slot && c.row == ref.row; });
+                if (!known)
+                    p->constants.push_back(ref);
+            }
+            else if (o.file == File::Immediate)
+            {
+                const std::array<std::uint32_t, 4> v{o.imm[0], o.imm[1], o.imm[2], o.imm[3]};
+                if (std::find(p->immediates.begin(), p->immediates.end(), v) == p->immediates.end())
+                    p->immediates.push_back(v);
+            }
+        }
+    p->constBase = p->tempBase + module.temps;
+    p->immBase = p->constBase + static_cast<std::uint32_t>(p->constants.size());
+    p->frameSize = p->immBase + static_cast<std::uint32_t>(p->immediates.size());
+
+    auto frameIndex = [&](const shader::Operand& o) -> std::uint16_t
+    {
+        switch (o.file)
+        {
+        case File::Temp:
+            return static_cast<std::uint16_t>(p->tempBase + o.index);
+        case File::Input:
+            return static_cast<std::uint16_t>(o.index);
+        case File::Output:
+            return static_cast<std::uint16_t>(p->outputBase + o.index);
+        case File::Constant:
+            for (std::size_t i = 0; i < p->constants.size(); ++i)
+                if (p->constants[i].slot == o.index && p->constants[i].row == o.index1)
+                    return static_cast<std::uint16_t>(p->constBase + i);
+            return 0;
+        case File::Immediate:
+        {
+            const std::array<std::uint32_t, 4> v{o.imm[0], o.imm[1], o.imm[2], o.imm[3]};
+            const auto it = std::find(p->immediates.begin(), p->immediates.end(), v);
+            return static_cast<std::uint16_t>(p->immBase + (it - p->immediates.begin()));
+        }
+        default:
+            return 0;
+        }
+    };
+
+    for (const auto& ins : module.code)
+    {
+        if (ins.op == Opcode::Ret)
+            break; // no control flow: the first ret ends the program
+        DecodedIns d;
+        d.op = ins.op;
+        d.sat = ins.saturate;
+        const bool hasDest = ins.op != Opcode::DiscardNz;
+        int first = 0;
+        if (hasDest)
+        {
+            d.mask = ins.operands[0].select & 0xF;
+            d.dst = frameIndex(ins.operands[0]);
+            first = 1;
+        }
+        if (ins.op == Opcode::Sample)
+        {
+            d.texture = static_cast<std::uint8_t>(ins.operands[2].index);
+            d.sampler = static_cast<std::uint8_t>(ins.operands[3].index);
+        }
+        const int sources = ins.op == Opcode::Sample ? 1 : ins.operandCount - first;
+        d.nsrc = static_cast<std::uint8_t>(sources);
+        for (int k = 0; k < sources; ++k)
+        {
+            const auto& o = ins.operands[first + k];
+            DecodedSrc& s = d.src[k];
+            for (int c = 0; c < 4; ++c)
+                s.swz[c] = static_cast<std::uint8_t>((o.select >> (2 * c)) & 3);
+            s.mods = o.modifiers;
+            if (o.file == File::Constant && o.relative)
+            {
+                s.kind = SrcKind::Relative;
+                s.reg = static_cast<std::uint16_t>(p->tempBase + o.relReg);
+                s.relComp = o.relComponent;
+                s.slot = static_cast<std::uint8_t>(o.index);
+                s.baseRow = o.index1;
+            }
+            else
+                s.reg = frameIndex(o);
+        }
+        if (ins.op == Opcode::DiscardNz)
+            p->hasDiscard = true;
+        p->code.push_back(d);
+    }
+    return std::shared_ptr<const Program>(new Program(std::move(p)));
+}
+
+void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame)
+{
+    for (std::size_t i = 0; i < p.constants.size(); ++i)
+    {
+        const ConstRef& ref = p.constants[i];
+        float v[4] = {0, 0, 0, 0};
+        const ConstantBufferView& cb = b.constantBuffers[ref.slot];
+        if (cb.data && (static_cast<std::size_t>(ref.row) + 1) * 16 <= cb.size)
+            std::memcpy(v, cb.data + ref.row * 16, 16);
+        for (int c = 0; c < 4; ++c)
+            frame[p.constBase + i].c[c] = Splat(v[c]);
+    }
+    for (std::size_t i = 0; i < p.immediates.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+        {
+            float f;
+            std::memcpy(&f, &p.immediates[i][c], 4);
+            frame[p.immBase + i].c[c] = Splat(f);
+        }
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+namespace
+{
+
+inline vf AsF(vi v)
+{
+    return (vf)v;
+}
+inline vi AsI(vf v)
+{
+    return (vi)v;
+}
+inline vu AsU(vf v)
+{
+    return (vu)v;
+}
+
+inline vf Select(vi m, vf a, vf b)
+{
+    return AsF((AsI(a) & m) | (AsI(b) & ~m));
+}
+
+inline vf Abs(vf v)
+{
+    return AsF(AsI(v) & SplatI(0x7FFFFFFF));
+}
+
+inline vf Saturate(vf v)
+{
+    v = Select(v > 0.0f, v, Splat(0.0f)); // NaN -> 0
+    return Select(v < 1.0f, v, Splat(1.0f));
+}
+
+inline vf Trunc(vf v)
+{
+    const vi small = Abs(v) < 8388608.0f;
+    const vf t =
+        __builtin_convertvector(__builtin_convertvector(Select(small, v, Splat(0.0f)), vi), vf);
+    // Keep the sign of -0 results and of large or NaN values.
+    return Select(small, AsF(AsI(t) | (AsI(v) & SplatI(static_cast<std::int32_t>(0x80000000u)))),
+                  v);
+}
+
+inline vf Floor(vf v)
+{
+    const vf t = Trunc(v);
+    return Select(t > v, t - 1.0f, t);
+}
+
+inline vf RoundNe(vf v)
+{
+    const vi small = Abs(v) < 8388608.0f;
+    const vf magic =
+        AsF(SplatI(0x4B000000) | (AsI(v) & SplatI(static_cast<std::int32_t>(0x80000000u))));
+    const vf r = (v + magic) - magic;
+    return Select(small, r, v);
+}
+
+inline vi FToI(vf v)
+{
+    vf x = Select(v == v, v, Splat(0.0f));
+    const vi big = x >= 2147483648.0f;
+    x = Select(x > -2147483648.0f, x, Splat(-2147483648.0f));
+    x = Select(big, Splat(0.0f), x);
+    const vi r = __builtin_convertvector(x, vi);
+    return (r & ~big) | (SplatI(0x7FFFFFFF) & big);
+}
+
+inline vi FToU(vf v)
+{
+    vf x = Select(v > 0.0f, v, Splat(0.0f)); // NaN and negatives -> 0
+    const vi big = x >= 4294967296.0f;
+    const vi high = x >= 2147483648.0f;
+    x = Select(big, Splat(0.0f), x);
+    x = Select(high, x - 2147483648.0f, x);
+    vi r = __builtin_convertvector(x, vi);
+    r = r + (high & SplatI(static_cast<std::int32_t>(0x80000000u)));
+    return r | big;
+}
+
+inline vf UToF(vi v)
+{
+    // Split into 16-bit halves: both convert exactly, the sum rounds once.
+    const vi lo = v & SplatI(0xFFFF);
+    const vi hi = (vi)((vu)v >> 16);
+    return __builtin_convertvector(hi, vf) * 65536.0f + __builtin_convertvector(lo, vf);
+}
+
+inline vf MinF(vf a, vf b)
+{
+    return Select((a < b) | (b != b), a, b);
+}
+inline vf MaxF(vf a, vf b)
+{
+    return Select((a > b) | (b != b), a, b);
+}
+
+template <typename F>
+inline vf PerLane(vf a, F f)
+{
+    vf r;
+    for (int i = 0; i < kLanes; ++i)
+        r[i] = f(a[i]);
+    return r;
+}
+
+// ---- sampling --------------------------------------------------------------------------------
+
+inline std::int32_t Address(std::int32_t i, std::int32_t n, std::uint32_t mode, bool& border)
+{
+    switch (mode)
+    {
+    case 1: // wrap
+        i %= n;
+        return i < 0 ? i + n : i;
+    case 2:
+    { // mirror
+        const std::int32_t period = 2 * n;
+        std::int32_t m = i % period;
+        if (m < 0)
+            m += period;
+        return m < n ? m : period - 1 - m;
+    }
+    case 4: // border
+        if (i < 0 || i >= n)
+            border = true;
+        return std::clamp(i, 0, n - 1);
+    case 5:
+    { // mirror once
+        const std::int32_t m = i < 0 ? -i - 1 : i;
+        return std::min(m, n - 1);
+    }
+    default: // clamp
+        return std::clamp(i, 0, n - 1);
+    }
+}
+
+// Texel channels as integers 0..255 in r, g, b, a order.
+inline void Texel(const TextureView& t, std::int32_t x, std::int32_t y, float out[4])
+{
+    const std::uint8_t* p = t.data + static_cast<std::size_t>(y) * t.pitch + std::size_t(x) * 4;
+    if (t.format == format::B8G8R8A8_UNORM)
+    {
+        out[0] = p[2];
+        out[1] = p[1];
+        out[2] = p[0];
+    }
+    else
+    {
+        out[0] = p[0];
+        out[1] = p[1];
+        out[2] = p[2];
+    }
+    out[3] = p[3];
+}
+
+// A coordinate scaled to texels, made safe for integer conversion (NaN -> 0).
+inline float SafeCoord(float v)
+{
+    if (!(v == v))
+        return 0.0f;
+    return std::clamp(v, -4194304.0f, 4194304.0f);
+}
+
+void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
+            const vf& v, vf out[4])
+{
+    const TextureView& t = env.bindings->textures[texIndex < kMaxBoundTextures ? texIndex : 0];
+    const SamplerDesc& s = env.bindings->samplers[sampIndex < shader::kMaxSamplers ? sampIndex : 0];
+    if (texIndex >= kMaxBoundTextures || !t.data || t.width == 0 || t.height == 0 ||
+        (t.format != format::R8G8B8A8_UNORM && t.format != format::B8G8R8A8_UNORM))
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = Splat(0.0f);
+        return;
+    }
+    const auto w = static_cast<std::int32_t>(t.width);
+    const auto h = static_cast<std::int32_t>(t.height);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const bool magLinear = (s.filter >> 2) & 1 || (s.filter & 0x40);
+    const bool minLinear = (s.filter >> 4) & 1 || (s.filter & 0x40);
+
+    bool linear[kLanes];
+    for (int i = 0; i < kLanes; ++i)
+        linear[i] = magLinear;
+    if (minLinear != magLinear && env.quads)
+    {
+        // One level only: the footprint decides between the minification and the
+        // magnification filter, per 2 x 2 quad.
+        for (int q = 0; q < 2; ++q)
+        {
+            const int l0 = 2 * q, lx = l0 + 1, ly = l0 + 4;
+            const float dux = (u[lx] - u[l0]) * fw, dvx = (v[lx] - v[l0]) * fh;
+            const float duy = (u[ly] - u[l0]) * fw, dvy = (v[ly] - v[l0]) * fh;
+            const float rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+            const bool lin = rho2 > 1.0f ? minLinear : magLinear;
+            linear[l0] = linear[lx] = linear[ly] = linear[ly + 1] = lin;
+        }
+    }
+
+    float border[4];
+    for (int c = 0; c < 4; ++c)
+        border[c] =
+            std::clamp(s.borderColor[c] == s.borderColor[c] ? s.borderColor[c] : 0.0f, 0.0f, 1.0f) *
+            255.0f;
+
+    for (int i = 0; i < kLanes; ++i)
+    {
+        float texel[4];
+        if (!linear[i])
+        {
+            bool bx = false, by = false;
+            const auto x = Address(static_cast<std::int32_t>(std::floor(SafeCoord(u[i] * fw))), w,
+                                   s.addressU, bx);
+            const auto y = Address(static_cast<std::int32_t>(std::floor(SafeCoord(v[i] * fh))), h,
+                                   s.addressV, by);
+            if (bx || by)
+                std::memcpy(texel, border, sizeof texel);
+            else
+                Texel(t, x, y, texel);
+            for (int c = 0; c < 4; ++c)
+                out[c][i] = texel[c] / 255.0f;
+            continue;
+        }
+        // Bilinear with 8 bits of sub-texel position: weights are integers out of 256 per
+        // axis, so with integer texels every product and sum below is exact in float and the
+        // result never leaves the range of the texels it mixes.
+        const auto fx =
+            static_cast<std::int32_t>(std::floor(SafeCoord(u[i] * fw - 0.5f) * 256.0f + 0.5f));
+        const auto fy =
+            static_cast<std::int32_t>(std::floor(SafeCoord(v[i] * fh - 0.5f) * 256.0f + 0.5f));
+        const std::int32_t x0 = fx >> 8, y0 = fy >> 8;
+        const float kx = static_cast<float>(fx & 255), ky = static_cast<float>(fy & 255);
+        const float wx[2] = {256.0f - kx, kx}, wy[2] = {256.0f - ky, ky};
+        float acc[4] = {0, 0, 0, 0};
+        for (int dy = 0; dy < 2; ++dy)
+        {
+            bool by = false;
+            const auto y = Address(y0 + dy, h, s.addressV, by);
+            for (int dx = 0; dx < 2; ++dx)
+            {
+                bool bx = false;
+                const auto x = Address(x0 + dx, w, s.addressU, bx);
+                const float weight = wx[dx] * wy[dy];
+                if (weight == 0.0f)
+                    continue;
+                if (bx || by)
+                    std::memcpy(texel, border, sizeof texel);
+                else
+                    Texel(t, x, y, texel);
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += weight * texel[c];
+            }
+        }
+        for (int c = 0; c < 4; ++c)
+            out[c][i] = acc[c] / 16711680.0f; // 255 * 65536
+    }
+}
+
+inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf out[4])
+{
+    if (s.kind == SrcKind::Frame)
+    {
+        const Reg& r = frame[s.reg];
+        for (int c = 0; c < 4; ++c)
+            out[c] = r.c[s.swz[c]];
+    }
+    else
+    {
+        // Per lane: row = base + index; rows outside the bound buffer read as zero.
+        const ConstantBufferView& cb = env.bindings->constantBuffers[s.slot];
+        const vi index = AsI(frame[s.reg].c[s.relComp]);
+        for (int i = 0; i < kLanes; ++i)
+        {
+            const std::uint64_t row =
+                std::uint64_t{s.baseRow} + static_cast<std::uint32_t>(index[i]);
+            float v[4] = {0, 0, 0, 0};
+            if (cb.data && (row + 1) * 16 <= cb.size)
+                std::memcpy(v, cb.data + row * 16, 16);
+            for (int c = 0; c < 4; ++c)
+                out[c][i] = v[s.swz[c]];
+        }
+    }
+    if (s.mods & shader::kModAbs)
+        for (int c = 0; c < 4; ++c)
+            out[c] = Abs(out[c]);
+    if (s.mods & shader::kModNeg)
+        for (int c = 0; c < 4; ++c)
+            out[c] = -out[c];
+}
+
+} // namespace
+
+// ---- interpreter -----------------------------------------------------------------------------
+
+void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
+{
+    for (const DecodedIns& ins : p.code)
+    {
+        vf a[4], b[4], c[4], r[4];
+        if (ins.nsrc > 0)
+            Fetch(ins.src[0], frame, env, a);
+        if (ins.nsrc > 1)
+            Fetch(ins.src[1], frame, env, b);
+        if (ins.nsrc > 2)
+            Fetch(ins.src[2], frame, env, c);
+
+#define PER_COMPONENT(expr)                                                                        \
+    for (int k = 0; k < 4; ++k)                                                                    \
+        if (ins.mask & (1 << k))                                                                   \
+        {                                                                                          \
+            r[k] = (expr);                                                                         \
+        }
+#define PER_COMPONENT_I(expr) PER_COMPONENT(AsF(expr))
+#define IA AsI(a[k])
+#define IB AsI(b[k])
+
+        switch (ins.op)
+        {
+        case Opcode::Mov:
+            PER_COMPONENT(a[k]);
+            break;
+        case Opcode::Movc:
+            PER_COMPONENT(Select(IA != 0, b[k], c[k]));
+            break;
+        case Opcode::Add:
+            PER_COMPONENT(a[k] + b[k]);
+            break;
+        case Opcode::Mul:
+            PER_COMPONENT(a[k] * b[k]);
+            break;
+        case Opcode::Mad:
+            PER_COMPONENT(a[k] * b[k] + c[k]);
+            break;
+        case Opcode::Div:
+            PER_COMPONENT(a[k] / b[k]);
+            break;
+        case Opcode::Dp2:
+        case Opcode::Dp3:
+        case Opcode::Dp4:
+        {
+            const int n = ins.op == Opcode::Dp2 ? 2 : ins.op == Opcode::Dp3 ? 3 : 4;
+            vf sum = a[0] * b[0];
+            for (int k = 1; k < n; ++k)
+                sum += a[k] * b[k];
+            PER_COMPONENT(sum);
+            break;
+        }
+        case Opcode::Min:
+            PER_COMPONENT(MinF(a[k], b[k]));
+            break;
+        case Opcode::Max:
+            PER_COMPONENT(MaxF(a[k], b[k]));
+            break;
+        case Opcode::Rcp:
+            PER_COMPONENT(1.0f / a[k]);
+            break;
+        case Opcode::Rsq:
+            PER_COMPONENT(PerLane(a[k], [](float x) { return 1.0f / std::sqrt(x); }));
+            break;
+        case Opcode::Sqrt:
+            PER_COMPONENT(PerLane(a[k], [](float x) { return std::sqrt(x); }));
+            break;
+        case Opcode::Frc:
+            PER_COMPONENT(a[k] - Floor(a[k]));
+            break;
+        case Opcode::RoundNi:
+            PER_COMPONENT(Floor(a[k]));
+            break;
+        case Opcode::RoundPi:
+            PER_COMPONENT(-Floor(-a[k]));
+            break;
+        case Opcode::RoundZ:
+            PER_COMPONENT(Trunc(a[k]));
+            break;
+        case Opcode::RoundNe:
+            PER_COMPONENT(RoundNe(a[k]));
+            break;
+        case Opcode::Exp:
+            PER_COMPONENT(PerLane(a[k], [](float x) { return std::exp2(x); }));
+            break;
+        case Opcode::Log:
+            PER_COMPONENT(PerLane(a[k], [](float x) { return std::log2(x); }));
+            break;
+        case Opcode::Lt:
+            PER_COMPONENT_I(a[k] < b[k]);
+            break;
+        case Opcode::Ge:
+            PER_COMPONENT_I(a[k] >= b[k]);
+            break;
+        case Opcode::Eq:
+            PER_COMPONENT_I(a[k] == b[k]);
+            break;
+        case Opcode::Ne:
+            PER_COMPONENT_I(a[k] != b[k]);
+            break;
+        case Opcode::ILt:
+            PER_COMPONENT_I(IA < IB);
+            break;
+        case Opcode::IGe:
+            PER_COMPONENT_I(IA >= IB);
+            break;
+        case Opcode::IEq:
+            PER_COMPONENT_I(IA == IB);
+            break;
+        case Opcode::INe:
+            PER_COMPONENT_I(IA != IB);
+            break;
+        case Opcode::ULt:
+            PER_COMPONENT_I((vi)(AsU(a[k]) < AsU(b[k])));
+            break;
+        case Opcode::UGe:
+            PER_COMPONENT_I((vi)(AsU(a[k]) >= AsU(b[k])));
+            break;
+        case Opcode::IAdd:
+            PER_COMPONENT_I((vi)(AsU(a[k]) + AsU(b[k])));
+            break;
+        case Opcode::IMul:
+            PER_COMPONENT_I((vi)(AsU(a[k]) * AsU(b[k])));
+            break;
+        case Opcode::INeg:
+            PER_COMPONENT_I((vi)(vu{} - AsU(a[k])));
+            break;
+        case Opcode::And:
+            PER_COMPONENT_I(IA & IB);
+            break;
+        case Opcode::Or:
+            PER_COMPONENT_I(IA | IB);
+            break;
+        case Opcode::Xor:
+            PER_COMPONENT_I(IA ^ IB);
+            break;
+        case Opcode::Not:
+            PER_COMPONENT_I(~IA);
+            break;
+        case Opcode::IShl:
+            PER_COMPONENT_I((vi)(AsU(a[k]) << (AsU(b[k]) & 31u)));
+            break;
+        case Opcode::IShr:
+            PER_COMPONENT_I(IA >> (IB & 31));
+            break;
+        case Opcode::UShr:
+            PER_COMPONENT_I((vi)(AsU(a[k]) >> (AsU(b[k]) & 31u)));
+            break;
+        case Opcode::IMin:
+            PER_COMPONENT_I(IA < IB ? IA : IB);
+            break;
+        case Opcode::IMax:
+            PER_COMPONENT_I(IA > IB ? IA : IB);
+            break;
+        case Opcode::UMin:
+            PER_COMPONENT_I((vi)(AsU(a[k]) < AsU(b[k]) ? AsU(a[k]) : AsU(b[k])));
+            break;
+        case Opcode::UMax:
+            PER_COMPONENT_I((vi)(AsU(a[k]) > AsU(b[k]) ? AsU(a[k]) : AsU(b[k])));
+            break;
+        case Opcode::IToF:
+            PER_COMPONENT(__builtin_convertvector(IA, vf));
+            break;
+        case Opcode::UToF:
+            PER_COMPONENT(UToF(IA));
+            break;
+        case Opcode::FToI:
+            PER_COMPONENT_I(FToI(a[k]));
+            break;
+        case Opcode::FToU:
+            PER_COMPONENT_I(FToU(a[k]));
+            break;
+        case Opcode::Sample:
+        {
+            vf s[4];
+            Sample(env, ins.texture, ins.sampler, a[0], a[1], s);
+            PER_COMPONENT(s[k]);
+            break;
+        }
+        case Opcode::DiscardNz:
+            live &= ~(AsI(a[0]) != 0);
+            continue;
+        default:
+            continue;
+        }
+#undef PER_COMPONENT
+#undef PER_COMPONENT_I
+#undef IA
+#undef IB
+        Reg& d = frame[ins.dst];
+        for (int k = 0; k < 4; ++k)
+            if (ins.mask & (1 << k))
+                d.c[k] = ins.sat ? Saturate(r[k]) : r[k];
+    }
+}
+
+} // namespace platform::raster

@@ -1,0 +1,1338 @@
+// The pipeline: input assembly, vertex program, clipping, viewport transform and snapping,
+// triangle and line rasterization, interpolation, pixel program, depth test, blending and
+// UNORM output.
+//
+// Work is organised so that the frame could later be split across threads: every pixel loop
+// is bounded by a clip rectangle (`Rect` in pixels), so several rasterizers could each take a
+// band of rows of the same draw.
+#include "exec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform::raster
+{
+
+using shader::ComponentType;
+using shader::Interpolation;
+using shader::SystemValue;
+
+std::uint8_t FloatToUnorm8(float v)
+{
+    if (!(v > 0.0f)) // NaN, negatives and zeros
+        return 0;
+    if (v >= 1.0f)
+        return 255;
+    return static_cast<std::uint8_t>(v * 255.0f + 0.5f);
+}
+
+std::uint32_t VertexFormatSize(std::uint32_t fmt)
+{
+    switch (fmt)
+    {
+    case format::R32G32B32A32_FLOAT:
+    case format::R32G32B32A32_UINT:
+    case format::R32G32B32A32_SINT:
+        return 16;
+    case format::R32G32B32_FLOAT:
+    case format::R32G32B32_UINT:
+    case format::R32G32B32_SINT:
+        return 12;
+    case format::R32G32_FLOAT:
+    case format::R32G32_UINT:
+    case format::R32G32_SINT:
+        return 8;
+    case format::R8G8B8A8_UNORM:
+    case format::R8G8B8A8_UINT:
+    case format::B8G8R8A8_UNORM:
+    case format::R32_FLOAT:
+    case format::R32_UINT:
+    case format::R32_SINT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+namespace
+{
+
+bool IsIntegerFormat(std::uint32_t fmt)
+{
+    switch (fmt)
+    {
+    case format::R32G32B32A32_UINT:
+    case format::R32G32B32A32_SINT:
+    case format::R32G32B32_UINT:
+    case format::R32G32B32_SINT:
+    case format::R32G32_UINT:
+    case format::R32G32_SINT:
+    case format::R8G8B8A8_UINT:
+    case format::R32_UINT:
+    case format::R32_SINT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Reads one vertex element into four 32-bit components; missing components are 0, 0, 0, 1.
+void DecodeElement(std::uint32_t fmt, const std::uint8_t* p, std::uint32_t out[4])
+{
+    const bool integer = IsIntegerFormat(fmt);
+    const std::uint32_t one = integer ? 1u : 0x3F800000u;
+    out[0] = out[1] = out[2] = 0;
+    out[3] = one;
+    switch (fmt)
+    {
+    case format::R8G8B8A8_UNORM:
+    case format::B8G8R8A8_UNORM:
+    {
+        const bool swap = fmt == format::B8G8R8A8_UNORM;
+        for (int c = 0; c < 4; ++c)
+        {
+            const float f = p[swap && c < 3 ? 2 - c : c] / 255.0f;
+            std::memcpy(&out[c], &f, 4);
+        }
+        return;
+    }
+    case format::R8G8B8A8_UINT:
+        for (int c = 0; c < 4; ++c)
+            out[c] = p[c];
+        return;
+    default:
+        std::memcpy(out, p, VertexFormatSize(fmt));
+        return;
+    }
+}
+
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) // d > 0
+{
+    const std::int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+inline vf Saturate(vf v)
+{
+    const vi pos = v > 0.0f;
+    v = (vf)((vi)v & pos);
+    const vi lt1 = v < 1.0f;
+    return (vf)(((vi)v & lt1) | ((vi)Splat(1.0f) & ~lt1));
+}
+
+inline vf SelectF(vi m, vf a, vf b)
+{
+    return (vf)(((vi)a & m) | ((vi)b & ~m));
+}
+
+const vf kLaneX = {0, 1, 2, 3, 0, 1, 2, 3};
+const vf kLaneY = {0, 0, 0, 0, 1, 1, 1, 1};
+const vi kLaneXi = {0, 1, 2, 3, 0, 1, 2, 3};
+
+// A vertex after the vertex program: its output registers, four floats each.
+struct ScreenVertex
+{
+    std::int64_t x, y; // snapped, 8 fractional bits
+    float fx, fy;      // the snapped position in pixels
+    float z;           // viewport depth
+    float invW;
+    const float* rec; // output record (clip space)
+};
+
+enum class AttrMode : std::uint8_t
+{
+    Perspective,
+    Screen,
+    Flat,
+    Zero,
+    PosX,
+    PosY,
+    PosZ,
+    PosW,
+};
+
+struct Attr
+{
+    std::uint16_t psReg;
+    std::uint8_t comp;
+    AttrMode mode;
+    std::uint32_t offset; // float offset in a vertex record
+};
+
+struct Plane
+{
+    float q0, qx, qy; // value at vertex 0 and its screen gradients
+    bool constant;
+};
+
+} // namespace
+
+struct Rasterizer::Impl
+{
+    // Per draw
+    const PipelineState* st = nullptr;
+    const Program::Impl* vs = nullptr;
+    const Program::Impl* ps = nullptr;
+    std::uint32_t recStride = 0; // floats per vertex record
+    std::uint32_t posOffset = 0;
+    std::int32_t clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    float guardX = 1, guardY = 1;
+    std::uint32_t colourReg = 0; // frame register of SV_Target 0
+    bool hasColour = false;
+    Attr attrs[shader::kMaxSignatureElements * 4];
+    std::uint32_t attrCount = 0;
+
+    std::vector<Reg> vsFrame, psFrame;
+    std::vector<float> vsOut;
+    std::vector<float> clipBuf;
+
+    void Run(const PipelineState& state, const DrawCall& call);
+    bool SetupDraw();
+    void ShadeVertices(const DrawCall& call, std::uint32_t n);
+    void Triangle(const float* v0, const float* v1, const float* v2);
+    void Wireframe(const float* v0, const float* v1, const float* v2);
+    void Line(const float* a, const float* b, const float* flat);
+    void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
+    bool ToScreen(const float* rec, ScreenVertex& out) const;
+    void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
+    bool DepthTest(const std::int32_t* xs, const std::int32_t* ys, vi& mask, vf depth) const;
+};
+
+Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
+Rasterizer::~Rasterizer() = default;
+
+void Rasterizer::Draw(const PipelineState& state, const DrawCall& call)
+{
+    impl_->Run(state, call);
+}
+
+bool CheckInputLayout(const InputElement* elements, std::uint32_t count,
+                      const shader::Module& vertexProgram, const char** reason)
+{
+    auto fail = [&](const char* why)
+    {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (vertexProgram.stage != shader::Stage::Vertex)
+        return fail("not a vertex program");
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!elements[i].semanticName || VertexFormatSize(elements[i].format) == 0)
+            return fail("element without a semantic or with an unsupported format");
+    for (const auto& in : vertexProgram.inputs)
+    {
+        if (in.systemValue != SystemValue::None)
+            continue;
+        const InputElement* match = nullptr;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (elements[i].semanticIndex == in.semanticIndex &&
+                shader::SemanticEquals(elements[i].semanticName, in.semanticName))
+                match = &elements[i];
+        if (!match)
+            return fail("an input of the vertex program has no element");
+        const bool integerInput = in.componentType != ComponentType::Float32;
+        if (integerInput != IsIntegerFormat(match->format))
+            return fail("element format does not fit the input's component type");
+    }
+    return true;
+}
+
+bool Rasterizer::Impl::SetupDraw()
+{
+    const PipelineState& s = *st;
+    vs = &s.vertexProgram->impl();
+    ps = s.pixelProgram ? &s.pixelProgram->impl() : nullptr;
+    const auto& vm = vs->module;
+    recStride = std::max<std::uint32_t>(vs->outputCount, 1) * 4;
+    bool havePos = false;
+    for (const auto& e : vm.outputs)
+        if (e.systemValue == SystemValue::Position)
+        {
+            posOffset = e.reg * 4;
+            havePos = true;
+        }
+    if (!havePos)
+        return false;
+
+    const Viewport& vp = s.viewport;
+    if (!(vp.width > 0.0f) || !(vp.height > 0.0f))
+        return false;
+    // Pixels whose centres lie in the viewport, the targets and the scissor rectangle.
+    std::int64_t x0 = static_cast<std::int64_t>(std::ceil(vp.x - 0.5f));
+    std::int64_t y0 = static_cast<std::int64_t>(std::ceil(vp.y - 0.5f));
+    std::int64_t x1 = static_cast<std::int64_t>(std::ceil(vp.x + vp.width - 0.5f));
+    std::int64_t y1 = static_cast<std::int64_t>(std::ceil(vp.y + vp.height - 0.5f));
+    x0 = std::max<std::int64_t>(x0, 0);
+    y0 = std::max<std::int64_t>(y0, 0);
+    const bool colour = s.target.data && ps;
+    const bool depth = s.depthTarget.data && s.depth.enable;
+    if (!colour && !depth)
+        return false;
+    if (s.target.data)
+    {
+        if (s.target.format != format::R8G8B8A8_UNORM && s.target.format != format::B8G8R8A8_UNORM)
+            return false;
+        x1 = std::min<std::int64_t>(x1, s.target.width);
+        y1 = std::min<std::int64_t>(y1, s.target.height);
+    }
+    if (s.depthTarget.data)
+    {
+        x1 = std::min<std::int64_t>(x1, s.depthTarget.width);
+        y1 = std::min<std::int64_t>(y1, s.depthTarget.height);
+    }
+    if (s.raster.scissorEnable)
+    {
+        x0 = std::max<std::int64_t>(x0, s.scissor.left);
+        y0 = std::max<std::int64_t>(y0, s.scissor.top);
+        x1 = std::min<std::int64_t>(x1, s.scissor.right);
+        y1 = std::min<std::int64_t>(y1, s.scissor.bottom);
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return false;
+    clipX0 = static_cast<std::int32_t>(x0);
+    clipY0 = static_cast<std::int32_t>(y0);
+    clipX1 = static_cast<std::int32_t>(x1);
+    clipY1 = static_cast<std::int32_t>(y1);
+    // Guard band: x and y are clipped only where screen coordinates would leave +-2^14
+    // pixels around the viewport centre, which keeps the fixed-point edge arithmetic exact.
+    guardX = std::max(1.0f, 16384.0f / (vp.width * 0.5f));
+    guardY = std::max(1.0f, 16384.0f / (vp.height * 0.5f));
+
+    // Pixel program inputs: where each component comes from.
+    attrCount = 0;
+    hasColour = false;
+    if (ps)
+    {
+        for (const auto& in : ps->module.inputs)
+            for (std::uint8_t c = 0; c < 4; ++c)
+            {
+                if (!(in.usedMask & (1 << c)))
+                    continue;
+                Attr a{static_cast<std::uint16_t>(in.reg), c, AttrMode::Zero, 0};
+                if (in.systemValue == SystemValue::Position)
+                    a.mode = static_cast<AttrMode>(static_cast<int>(AttrMode::PosX) + c);
+                else if (const auto* out = vm.FindOutput(in.semanticName, in.semanticIndex);
+                         out && (out->mask & (1 << c)))
+                {
+                    a.offset = out->reg * 4 + c;
+                    a.mode = in.interpolation == Interpolation::Constant ||
+                                     in.componentType != ComponentType::Float32
+                                 ? AttrMode::Flat
+                             : in.interpolation == Interpolation::NoPerspective
+                                 ? AttrMode::Screen
+                                 : AttrMode::Perspective;
+                }
+                attrs[attrCount++] = a;
+            }
+        for (const auto& out : ps->module.outputs)
+            if (out.systemValue == SystemValue::Target && out.semanticIndex == 0)
+            {
+                colourReg = ps->outputBase + out.reg;
+                hasColour = s.target.data != nullptr;
+            }
+        psFrame.resize(ps->frameSize);
+        std::fill(psFrame.begin(), psFrame.end(), Reg{});
+        PrepareFrame(*ps, s.ps, psFrame.data());
+    }
+    vsFrame.resize(vs->frameSize);
+    std::fill(vsFrame.begin(), vsFrame.end(), Reg{});
+    PrepareFrame(*vs, s.vs, vsFrame.data());
+    clipBuf.resize(static_cast<std::size_t>(recStride) * 2 * 16);
+    return true;
+}
+
+void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
+{
+    const PipelineState& s = *st;
+    const auto& vm = vs->module;
+    vsOut.resize(static_cast<std::size_t>(n) * recStride);
+
+    // Where each declared input comes from.
+    struct Fetch
+    {
+        std::uint32_t reg;
+        std::uint8_t mask;
+        bool vertexId;
+        const InputElement* element;
+    };
+    Fetch fetches[shader::kMaxSignatureElements];
+    std::uint32_t fetchCount = 0;
+    for (const auto& in : vm.inputs)
+    {
+        Fetch f{in.reg, in.mask, in.systemValue == SystemValue::VertexId, nullptr};
+        if (!f.vertexId)
+            for (std::uint32_t i = 0; i < s.inputElementCount && i < kMaxInputElements; ++i)
+                if (s.inputElements[i].semanticName &&
+                    s.inputElements[i].semanticIndex == in.semanticIndex &&
+                    shader::SemanticEquals(s.inputElements[i].semanticName, in.semanticName))
+                    f.element = &s.inputElements[i];
+        fetches[fetchCount++] = f;
+    }
+
+    ExecEnv env{&s.vs, false};
+    Reg* frame = vsFrame.data();
+    for (std::uint32_t base = 0; base < n; base += kLanes)
+    {
+        const std::uint32_t lanes = std::min<std::uint32_t>(kLanes, n - base);
+        std::uint32_t ids[kLanes] = {};
+        for (std::uint32_t l = 0; l < lanes; ++l)
+        {
+            const std::uint64_t pos = std::uint64_t{call.start} + base + l;
+            if (call.indexed)
+            {
+                const std::uint32_t size = s.indexFormat == format::R16_UINT ? 2 : 4;
+                const std::uint64_t at = s.indexOffset + pos * size;
+                std::uint32_t index = 0; // indices outside the buffer read as 0
+                if (s.indexData && at + size <= s.indexSize)
+                {
+                    if (size == 2)
+                    {
+                        std::uint16_t v16;
+                        std::memcpy(&v16, s.indexData + at, 2);
+                        index = v16;
+                    }
+                    else
+                        std::memcpy(&index, s.indexData + at, 4);
+                }
+                ids[l] = index + static_cast<std::uint32_t>(call.baseVertex);
+            }
+            else
+                ids[l] = static_cast<std::uint32_t>(pos);
+        }
+        for (std::uint32_t f = 0; f < fetchCount; ++f)
+        {
+            const Fetch& fe = fetches[f];
+            Reg& r = frame[fe.reg];
+            for (std::uint32_t l = 0; l < kLanes; ++l)
+            {
+                std::uint32_t v[4] = {0, 0, 0, 0};
+                if (l < lanes && fe.vertexId)
+                {
+                    for (int c = 0; c < 4; ++c)
+                        if (fe.mask & (1 << c))
+                            v[c] = ids[l];
+                }
+                else if (l < lanes && fe.element && fe.element->slot < kMaxVertexStreams)
+                {
+                    const VertexStream& vsm = s.streams[fe.element->slot];
+                    const std::uint32_t size = VertexFormatSize(fe.element->format);
+                    const std::uint64_t at = std::uint64_t{vsm.offset} +
+                                             std::uint64_t{ids[l]} * vsm.stride +
+                                             fe.element->offset;
+                    if (vsm.data && size && at + size <= vsm.size)
+                        DecodeElement(fe.element->format, vsm.data + at, v);
+                }
+                for (int c = 0; c < 4; ++c)
+                    std::memcpy(&r.c[c][l], &v[c], 4);
+            }
+        }
+        vi live = SplatI(-1);
+        Execute(*vs, env, frame, live);
+        for (std::uint32_t l = 0; l < lanes; ++l)
+        {
+            float* rec = &vsOut[static_cast<std::size_t>(base + l) * recStride];
+            for (std::uint32_t o = 0; o < vs->outputCount; ++o)
+                for (int c = 0; c < 4; ++c)
+                    rec[o * 4 + c] = frame[vs->outputBase + o].c[c][l];
+        }
+    }
+}
+
+void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
+{
+    st = &state;
+    if (!state.vertexProgram || call.count == 0 || !(state.sampleMask & 1))
+        return;
+    if (!SetupDraw())
+        return;
+    const std::uint32_t topo = state.topology;
+    std::uint32_t n = call.count;
+    if (topo == 4)
+        n -= n % 3;
+    else if (topo == 2)
+        n -= n % 2;
+    else if (topo != 3 && topo != 5)
+        return; // points and adjacency topologies are not drawn
+    if ((topo == 3 && n < 2) || (topo == 5 && n < 3) || n == 0)
+        return;
+    ShadeVertices(call, n);
+    auto rec = [&](std::uint32_t i) { return &vsOut[static_cast<std::size_t>(i) * recStride]; };
+    const bool wire = state.raster.fillMode == 2;
+    switch (topo)
+    {
+    case 4:
+    case 5:
+        for (std::uint32_t t = 0; t + 2 < n; t += topo == 4 ? 3 : 1)
+        {
+            const float* a = rec(t);
+            const float* b = rec(t + 1);
+            const float* c = rec(t + 2);
+            if (topo == 5 && (t & 1))
+                std::swap(b, c);
+            if (wire)
+                Wireframe(a, b, c);
+            else
+                Triangle(a, b, c);
+        }
+        break;
+    default:
+        for (std::uint32_t l = 0; l + 1 < n; l += topo == 2 ? 2 : 1)
+            Line(rec(l), rec(l + 1), rec(l));
+        break;
+    }
+}
+
+// ---- clipping --------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr float kMinW = 1e-6f;
+
+// Signed distances to the clip planes; a vertex is inside a plane when its distance is >= 0.
+inline int PlaneCount(bool depthClip)
+{
+    return depthClip ? 7 : 5;
+}
+
+inline float PlaneDistance(int plane, const float* p, float gx, float gy)
+{
+    switch (plane)
+    {
+    case 0:
+        return p[3] - kMinW;
+    case 1:
+        return gx * p[3] + p[0];
+    case 2:
+        return gx * p[3] - p[0];
+    case 3:
+        return gy * p[3] + p[1];
+    case 4:
+        return gy * p[3] - p[1];
+    case 5:
+        return p[2];
+    default:
+        return p[3] - p[2];
+    }
+}
+
+inline bool Finite4(const float* p)
+{
+    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3]);
+}
+
+} // namespace
+
+bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
+{
+    const Viewport& vp = st->viewport;
+    const float* p = rec + posOffset;
+    const float invW = 1.0f / p[3];
+    const float sx = (p[0] * invW + 1.0f) * vp.width * 0.5f + vp.x;
+    const float sy = (1.0f - p[1] * invW) * vp.height * 0.5f + vp.y;
+    out.x = std::llrint(static_cast<double>(sx) * 256.0);
+    out.y = std::llrint(static_cast<double>(sy) * 256.0);
+    out.fx = static_cast<float>(out.x) / 256.0f;
+    out.fy = static_cast<float>(out.y) / 256.0f;
+    out.z = vp.minDepth + p[2] * invW * (vp.maxDepth - vp.minDepth);
+    out.invW = invW;
+    out.rec = rec;
+    return true;
+}
+
+void Rasterizer::Impl::Triangle(const float* v0, const float* v1, const float* v2)
+{
+    const float* p[3] = {v0 + posOffset, v1 + posOffset, v2 + posOffset};
+    for (auto* q : p)
+        if (!Finite4(q))
+            return; // NaN or infinite positions discard the primitive
+    const int planes = PlaneCount(st->raster.depthClip);
+    unsigned outside = 0, all = ~0u;
+    for (int k = 0; k < 3; ++k)
+    {
+        unsigned code = 0;
+        for (int pl = 0; pl < planes; ++pl)
+            if (PlaneDistance(pl, p[k], guardX, guardY) < 0.0f)
+                code |= 1u << pl;
+        outside |= code;
+        all &= code;
+    }
+    if (all)
+        return; // every vertex outside one plane
+    if (!outside)
+    {
+        RasterTriangle(v0, v1, v2, v0);
+        return;
+    }
+
+    // Sutherland-Hodgman against each plane the triangle crosses; records are interpolated
+    // linearly in clip space.
+    const std::uint32_t stride = recStride;
+    float* bufA = clipBuf.data();
+    float* bufB = bufA + static_cast<std::size_t>(stride) * 16;
+    std::memcpy(bufA, v0, stride * 4);
+    std::memcpy(bufA + stride, v1, stride * 4);
+    std::memcpy(bufA + 2 * stride, v2, stride * 4);
+    int count = 3;
+    for (int pl = 0; pl < planes && count >= 3; ++pl)
+    {
+        if (!(outside & (1u << pl)))
+            continue;
+        int outCount = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const float* a = bufA + i * stride;
+            const float* b = bufA + ((i + 1) % count) * stride;
+            const float da = PlaneDistance(pl, a + posOffset, guardX, guardY);
+            const float db = PlaneDistance(pl, b + posOffset, guardX, guardY);
+            if (da >= 0.0f)
+                std::memcpy(bufB + (outCount++) * stride, a, stride * 4);
+            if ((da >= 0.0f) != (db >= 0.0f) && outCount < 15)
+            {
+                const float t = da / (da - db);
+                float* o = bufB + (outCount++) * stride;
+                for (std::uint32_t k = 0; k < stride; ++k)
+                    o[k] = a[k] + (b[k] - a[k]) * t;
+            }
+        }
+        std::swap(bufA, bufB);
+        count = outCount;
+    }
+    for (int i = 1; i + 1 < count; ++i)
+        RasterTriangle(bufA, bufA + i * stride, bufA + (i + 1) * stride, v0);
+}
+
+void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const float* r2,
+                                      const float* flat)
+{
+    ScreenVertex v[3];
+    ToScreen(r0, v[0]);
+    ToScreen(r1, v[1]);
+    ToScreen(r2, v[2]);
+
+    // Twice the signed area in 1/256 pixel units; positive for triangles that run clockwise
+    // on the screen (y down).
+    const std::int64_t area =
+        (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[2].x - v[0].x) * (v[1].y - v[0].y);
+    if (area == 0)
+        return;
+    const bool clockwise = area > 0;
+    const bool front = st->raster.frontCounterClockwise ? !clockwise : clockwise;
+    if ((st->raster.cullMode == 2 && front) || (st->raster.cullMode == 3 && !front))
+        return;
+    if (!clockwise)
+        std::swap(v[1], v[2]);
+
+    // Edge functions E(p) = A (px - ax) + B (py - ay), positive inside. A pixel centre on an
+    // edge is inside when the edge is a top edge (horizontal, running right) or a left edge
+    // (running up); the bias turns "> 0" into ">= 0" for those.
+    struct Edge
+    {
+        std::int64_t a, b, ax, ay, bias;
+    } edges[3];
+    for (int e = 0; e < 3; ++e)
+    {
+        const ScreenVertex& p = v[e];
+        const ScreenVertex& q = v[(e + 1) % 3];
+        Edge& E = edges[e];
+        E.a = p.y - q.y;
+        E.b = q.x - p.x;
+        E.ax = p.x;
+        E.ay = p.y;
+        const bool topLeft = E.a > 0 || (E.a == 0 && E.b > 0);
+        E.bias = topLeft ? 0 : 1;
+    }
+
+    // Bounding box of the pixel centres that may be inside, within the clip rectangle.
+    const std::int64_t minX = std::min({v[0].x, v[1].x, v[2].x});
+    const std::int64_t maxX = std::max({v[0].x, v[1].x, v[2].x});
+    const std::int64_t minY = std::min({v[0].y, v[1].y, v[2].y});
+    const std::int64_t maxY = std::max({v[0].y, v[1].y, v[2].y});
+    const std::int64_t bx0 = std::max<std::int64_t>(-FloorDiv(-(minX - 128), 256), clipX0);
+    const std::int64_t bx1 = std::min<std::int64_t>(FloorDiv(maxX - 128, 256) + 1, clipX1);
+    const std::int64_t by0 = std::max<std::int64_t>(-FloorDiv(-(minY - 128), 256), clipY0);
+    const std::int64_t by1 = std::min<std::int64_t>(FloorDiv(maxY - 128, 256) + 1, clipY1);
+    if (bx0 >= bx1 || by0 >= by1)
+        return;
+
+    // Interpolation planes over the snapped positions, relative to vertex 0.
+    const double dx1 = v[1].fx - v[0].fx, dy1 = v[1].fy - v[0].fy;
+    const double dx2 = v[2].fx - v[0].fx, dy2 = v[2].fy - v[0].fy;
+    const double inv = 65536.0 / static_cast<double>(area);
+    auto plane = [&](float q0, float q1, float q2)
+    {
+        Plane pl;
+        pl.q0 = q0;
+        pl.constant = q0 == q1 && q0 == q2;
+        const double e1 = static_cast<double>(q1) - q0, e2 = static_cast<double>(q2) - q0;
+        pl.qx = pl.constant ? 0.0f : static_cast<float>((e1 * dy2 - e2 * dy1) * inv);
+        pl.qy = pl.constant ? 0.0f : static_cast<float>((e2 * dx1 - e1 * dx2) * inv);
+        return pl;
+    };
+    const Plane zPlane = plane(v[0].z, v[1].z, v[2].z);
+    const Plane wPlane = plane(v[0].invW, v[1].invW, v[2].invW);
+    Plane attrPlanes[shader::kMaxSignatureElements * 4];
+    for (std::uint32_t i = 0; i < attrCount; ++i)
+    {
+        const Attr& a = attrs[i];
+        const std::uint32_t o = a.offset;
+        if (a.mode == AttrMode::Perspective)
+        {
+            const float q0 = v[0].rec[o], q1 = v[1].rec[o], q2 = v[2].rec[o];
+            if (q0 == q1 && q0 == q2)
+                attrPlanes[i] = Plane{q0, 0, 0, true};
+            else
+                attrPlanes[i] = plane(q0 * v[0].invW, q1 * v[1].invW, q2 * v[2].invW);
+        }
+        else if (a.mode == AttrMode::Screen)
+            attrPlanes[i] = plane(v[0].rec[o], v[1].rec[o], v[2].rec[o]);
+        else if (a.mode == AttrMode::Flat)
+            attrPlanes[i] = Plane{flat[o], 0, 0, true};
+        else
+            attrPlanes[i] = Plane{0, 0, 0, true};
+    }
+
+    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
+    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
+    const bool depthOn = st->depth.enable && st->depthTarget.data;
+
+    // Span of row y: [lo, hi] of pixel indices inside all three edges.
+    auto span = [&](std::int64_t y, std::int64_t& lo, std::int64_t& hi)
+    {
+        lo = bx0;
+        hi = bx1 - 1;
+        const std::int64_t py = y * 256 + 128;
+        for (const Edge& E : edges)
+        {
+            // A (256 x + 128 - ax) + B (py - ay) - bias >= 0
+            const std::int64_t k = E.a * (128 - E.ax) + E.b * (py - E.ay) - E.bias;
+            if (E.a > 0)
+                lo = std::max(lo, -FloorDiv(k, 256 * E.a));
+            else if (E.a < 0)
+                hi = std::min(hi, FloorDiv(k, -256 * E.a));
+            else if (k < 0)
+                hi = lo - 1;
+        }
+    };
+
+    const bool quads = true;
+    ExecEnv env{&st->ps, quads};
+    Reg* frame = psFrame.data();
+    for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
+    {
+        std::int64_t lo[2], hi[2];
+        for (int r = 0; r < 2; ++r)
+        {
+            if (y + r < by0 || y + r >= by1)
+            {
+                lo[r] = 1;
+                hi[r] = 0;
+            }
+            else
+                span(y + r, lo[r], hi[r]);
+        }
+        const bool e0 = lo[0] > hi[0], e1 = lo[1] > hi[1];
+        if (e0 && e1)
+            continue;
+        std::int64_t xs = std::min(e0 ? lo[1] : lo[0], e1 ? lo[0] : lo[1]);
+        std::int64_t xe = std::max(e0 ? hi[1] : hi[0], e1 ? hi[0] : hi[1]);
+        xs &= ~std::int64_t{1};
+        const vi loV = {(std::int32_t)lo[0], (std::int32_t)lo[0], (std::int32_t)lo[0],
+                        (std::int32_t)lo[0], (std::int32_t)lo[1], (std::int32_t)lo[1],
+                        (std::int32_t)lo[1], (std::int32_t)lo[1]};
+        const vi hiV = {(std::int32_t)hi[0], (std::int32_t)hi[0], (std::int32_t)hi[0],
+                        (std::int32_t)hi[0], (std::int32_t)hi[1], (std::int32_t)hi[1],
+                        (std::int32_t)hi[1], (std::int32_t)hi[1]};
+        const float fy = static_cast<float>(static_cast<double>(y) + 0.5 - v[0].fy);
+        const vf py = kLaneY + fy;
+        for (std::int64_t x = xs; x <= xe; x += 4)
+        {
+            const vi lx = kLaneXi + static_cast<std::int32_t>(x);
+            vi mask = (lx >= loV) & (lx <= hiV);
+            const float fx = static_cast<float>(static_cast<double>(x) + 0.5 - v[0].fx);
+            const vf px = kLaneX + fx;
+            std::int32_t xsArr[kLanes], ysArr[kLanes];
+            for (int l = 0; l < kLanes; ++l)
+            {
+                xsArr[l] = static_cast<std::int32_t>(x) + (l & 3);
+                ysArr[l] = static_cast<std::int32_t>(y) + (l >> 2);
+            }
+            vf z = Splat(zPlane.q0) + Splat(zPlane.qx) * px + Splat(zPlane.qy) * py;
+            z = SelectF(z > minD, z, Splat(minD));
+            z = SelectF(z < maxD, z, Splat(maxD));
+            if (depthOn && !DepthTest(xsArr, ysArr, mask, z))
+                continue;
+            if (!ps)
+            {
+                Output(xsArr, ysArr, mask, z);
+                continue;
+            }
+            const vf iw = Splat(wPlane.q0) + Splat(wPlane.qx) * px + Splat(wPlane.qy) * py;
+            const vf w = 1.0f / iw;
+            for (std::uint32_t i = 0; i < attrCount; ++i)
+            {
+                const Attr& a = attrs[i];
+                const Plane& pl = attrPlanes[i];
+                vf val;
+                switch (a.mode)
+                {
+                case AttrMode::PosX:
+                    val = __builtin_convertvector(lx, vf) + 0.5f;
+                    break;
+                case AttrMode::PosY:
+                    val = kLaneY + static_cast<float>(static_cast<double>(y) + 0.5);
+                    break;
+                case AttrMode::PosZ:
+                    val = z;
+                    break;
+                case AttrMode::PosW:
+                    val = w;
+                    break;
+                default:
+                    if (pl.constant)
+                        val = Splat(pl.q0);
+                    else
+                    {
+                        val = Splat(pl.q0) + Splat(pl.qx) * px + Splat(pl.qy) * py;
+                        if (a.mode == AttrMode::Perspective)
+                            val *= w;
+                    }
+                    break;
+                }
+                frame[a.psReg].c[a.comp] = val;
+            }
+            vi live = SplatI(-1);
+            Execute(*ps, env, frame, live);
+            mask &= live;
+            Output(xsArr, ysArr, mask, z);
+        }
+    }
+}
+
+// ---- depth and output ------------------------------------------------------------------------
+
+bool Rasterizer::Impl::DepthTest(const std::int32_t* xs, const std::int32_t* ys, vi& mask,
+                                 vf depth) const
+{
+    const DepthTarget& d = st->depthTarget;
+    const std::uint32_t func = st->depth.func;
+    bool any = false;
+    for (int l = 0; l < kLanes; ++l)
+    {
+        if (!mask[l])
+            continue;
+        float stored;
+        std::memcpy(&stored, d.data + static_cast<std::size_t>(ys[l]) * d.pitch + xs[l] * 4u, 4);
+        const float z = depth[l];
+        bool pass;
+        switch (func)
+        {
+        case 1:
+            pass = false;
+            break;
+        case 2:
+            pass = z < stored;
+            break;
+        case 3:
+            pass = z == stored;
+            break;
+        case 4:
+            pass = z <= stored;
+            break;
+        case 5:
+            pass = z > stored;
+            break;
+        case 6:
+            pass = z != stored;
+            break;
+        case 7:
+            pass = z >= stored;
+            break;
+        default:
+            pass = true;
+            break;
+        }
+        if (!pass)
+            mask[l] = 0;
+        any |= pass;
+    }
+    return any;
+}
+
+namespace
+{
+
+inline vf BlendFactor(std::uint32_t f, int ch, const vf* src, const vf* dst, const float* bf)
+{
+    switch (f)
+    {
+    case 1:
+        return Splat(0.0f);
+    case 2:
+        return Splat(1.0f);
+    case 3:
+        return src[ch];
+    case 4:
+        return 1.0f - src[ch];
+    case 5:
+        return src[3];
+    case 6:
+        return 1.0f - src[3];
+    case 7:
+        return dst[3];
+    case 8:
+        return 1.0f - dst[3];
+    case 9:
+        return dst[ch];
+    case 10:
+        return 1.0f - dst[ch];
+    case 11:
+    {
+        if (ch == 3)
+            return Splat(1.0f);
+        const vf inv = 1.0f - dst[3];
+        return SelectF(src[3] < inv, src[3], inv);
+    }
+    case 14:
+        return Splat(bf[ch]);
+    case 15:
+        return Splat(1.0f - bf[ch]);
+    default:
+        return Splat(0.0f);
+    }
+}
+
+inline vf BlendOp(std::uint32_t op, vf s, vf d)
+{
+    switch (op)
+    {
+    case 2:
+        return s - d;
+    case 3:
+        return d - s;
+    case 4:
+        return SelectF(s < d, s, d);
+    case 5:
+        return SelectF(s > d, s, d);
+    default:
+        return s + d;
+    }
+}
+
+} // namespace
+
+void Rasterizer::Impl::Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth)
+{
+    const PipelineState& s = *st;
+    bool any = false;
+    for (int l = 0; l < kLanes; ++l)
+        any |= mask[l] != 0;
+    if (!any)
+        return;
+    if (s.depth.enable && s.depth.write && s.depthTarget.data)
+        for (int l = 0; l < kLanes; ++l)
+            if (mask[l])
+            {
+                const float z = depth[l];
+                std::memcpy(s.depthTarget.data +
+                                static_cast<std::size_t>(ys[l]) * s.depthTarget.pitch + xs[l] * 4u,
+                            &z, 4);
+            }
+    if (!hasColour)
+        return;
+    const RenderTarget& t = s.target;
+    const bool bgra = t.format == format::B8G8R8A8_UNORM;
+    const BlendDesc& b = s.blend;
+    const std::uint8_t writeMask = b.writeMask & 0xF;
+    if (writeMask == 0)
+        return;
+    const Reg& colour = psFrame[colourReg];
+    vf src[4];
+    for (int c = 0; c < 4; ++c)
+        src[c] = Saturate(colour.c[c]);
+
+    std::uint32_t* px[kLanes];
+    vu old = {};
+    for (int l = 0; l < kLanes; ++l)
+    {
+        px[l] = mask[l] ? reinterpret_cast<std::uint32_t*>(
+                              t.data + static_cast<std::size_t>(ys[l]) * t.pitch + xs[l] * 4u)
+                        : nullptr;
+        if (px[l])
+            std::memcpy(&old[l], px[l], 4);
+    }
+    const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
+    vf result[4];
+    if (b.enable)
+    {
+        vf dst[4];
+        const vf inv255 = Splat(1.0f / 255.0f);
+        (void)inv255;
+        dst[0] = __builtin_convertvector((vi)((old >> shiftR) & 0xFFu), vf) / 255.0f;
+        dst[1] = __builtin_convertvector((vi)((old >> 8) & 0xFFu), vf) / 255.0f;
+        dst[2] = __builtin_convertvector((vi)((old >> shiftB) & 0xFFu), vf) / 255.0f;
+        dst[3] = __builtin_convertvector((vi)(old >> 24), vf) / 255.0f;
+        float bf[4];
+        for (int c = 0; c < 4; ++c)
+            bf[c] = std::clamp(s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f,
+                               1.0f);
+        for (int c = 0; c < 4; ++c)
+        {
+            const bool alpha = c == 3;
+            const std::uint32_t sf = alpha ? b.srcBlendAlpha : b.srcBlend;
+            const std::uint32_t df = alpha ? b.destBlendAlpha : b.destBlend;
+            const std::uint32_t op = alpha ? b.blendOpAlpha : b.blendOp;
+            if (op == 4 || op == 5)
+                result[c] = BlendOp(op, src[c], dst[c]);
+            else
+                result[c] = BlendOp(op, src[c] * BlendFactor(sf, c, src, dst, bf),
+                                    dst[c] * BlendFactor(df, c, src, dst, bf));
+            result[c] = Saturate(result[c]);
+        }
+    }
+    else
+        for (int c = 0; c < 4; ++c)
+            result[c] = src[c];
+
+    vu ch[4];
+    for (int c = 0; c < 4; ++c)
+        ch[c] = (vu) __builtin_convertvector(result[c] * 255.0f + 0.5f, vi);
+    vu packed = (ch[0] << shiftR) | (ch[1] << 8) | (ch[2] << shiftB) | (ch[3] << 24);
+    if (writeMask != 0xF)
+    {
+        std::uint32_t keep = 0;
+        if (writeMask & 1)
+            keep |= 0xFFu << shiftR;
+        if (writeMask & 2)
+            keep |= 0xFF00u;
+        if (writeMask & 4)
+            keep |= 0xFFu << shiftB;
+        if (writeMask & 8)
+            keep |= 0xFF000000u;
+        packed = (packed & keep) | (old & ~keep);
+    }
+    for (int l = 0; l < kLanes; ++l)
+        if (px[l])
+            std::memcpy(px[l], &packed[l], 4);
+}
+
+// ---- lines -----------------------------------------------------------------------------------
+
+namespace
+{
+
+// A bound on the segment parameter t, as the fraction num / den (den > 0).
+struct Bound
+{
+    std::int64_t num, den;
+    bool strict;
+};
+
+inline int Compare(const Bound& a, const Bound& b)
+{
+    // |num| and den stay below 2^26 (guard band), so the products fit.
+    const std::int64_t l = a.num * b.den;
+    const std::int64_t r = b.num * a.den;
+    return l < r ? -1 : l > r ? 1 : 0;
+}
+
+struct Interval
+{
+    Bound lo{0, 1, false}, hi{1, 1, false};
+    bool empty = false;
+
+    // f0 + t fd >= c (strict: >)
+    void AtLeast(std::int64_t f0, std::int64_t fd, std::int64_t c, bool strict)
+    {
+        if (fd == 0)
+        {
+            if (strict ? !(f0 > c) : !(f0 >= c))
+                empty = true;
+            return;
+        }
+        if (fd > 0)
+        {
+            const Bound b{c - f0, fd, strict};
+            const int cmp = Compare(b, lo);
+            if (cmp > 0)
+                lo = b;
+            else if (cmp == 0 && strict)
+                lo.strict = true;
+        }
+        else
+        {
+            const Bound b{f0 - c, -fd, strict};
+            const int cmp = Compare(b, hi);
+            if (cmp < 0)
+                hi = b;
+            else if (cmp == 0 && strict)
+                hi.strict = true;
+        }
+    }
+    bool Feasible() const
+    {
+        if (empty)
+            return false;
+        const int cmp = Compare(lo, hi);
+        return cmp < 0 || (cmp == 0 && !lo.strict && !hi.strict);
+    }
+};
+
+// The diamond of a pixel, relative to its centre, in 1/256 pixel units: |u| + |v| <= 128 with
+// the lower edges and the bottom corner included, the upper edges and the top, left and right
+// corners excluded; y-major lines also include the right corner.
+inline bool InDiamond(std::int64_t u, std::int64_t v, bool yMajor)
+{
+    const std::int64_t s = u + v, d = u - v;
+    if (s > -128 && s <= 128 && d >= -128 && d < 128)
+        return true;
+    return yMajor && u == 128 && v == 0;
+}
+
+inline bool SegmentMeetsDiamond(std::int64_t u0, std::int64_t v0, std::int64_t du, std::int64_t dv,
+                                bool yMajor)
+{
+    Interval iv;
+    const std::int64_t s0 = u0 + v0, sd = du + dv, d0 = u0 - v0, dd = du - dv;
+    iv.AtLeast(s0, sd, -128, true);    // s > -128
+    iv.AtLeast(-s0, -sd, -128, false); // s <= 128
+    iv.AtLeast(d0, dd, -128, false);   // d >= -128
+    iv.AtLeast(-d0, -dd, -128, true);  // d < 128
+    if (iv.Feasible())
+        return true;
+    if (yMajor)
+    {
+        // Through the right corner (128, 0)?
+        const std::int64_t cu = 128 - u0, cv = -v0;
+        if (du * cv - dv * cu == 0)
+        {
+            const std::int64_t dot = cu * du + cv * dv;
+            return dot >= 0 && dot <= du * du + dv * dv;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
+{
+    const float* pa = a + posOffset;
+    const float* pb = b + posOffset;
+    if (!Finite4(pa) || !Finite4(pb))
+        return;
+    // Clip the segment parametrically: t in [t0, t1] of a -> b.
+    float t0 = 0.0f, t1 = 1.0f;
+    const int planes = PlaneCount(st->raster.depthClip);
+    for (int pl = 0; pl < planes; ++pl)
+    {
+        const float da = PlaneDistance(pl, pa, guardX, guardY);
+        const float db = PlaneDistance(pl, pb, guardX, guardY);
+        if (da < 0.0f && db < 0.0f)
+            return;
+        if (da < 0.0f)
+            t0 = std::max(t0, da / (da - db));
+        else if (db < 0.0f)
+            t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1)
+        return;
+    const std::uint32_t stride = recStride;
+    float* ca = clipBuf.data();
+    float* cb = ca + stride;
+    for (std::uint32_t k = 0; k < stride; ++k)
+    {
+        ca[k] = t0 == 0.0f ? a[k] : a[k] + (b[k] - a[k]) * t0;
+        cb[k] = t1 == 1.0f ? b[k] : a[k] + (b[k] - a[k]) * t1;
+    }
+    ScreenVertex s0, s1;
+    ToScreen(ca, s0);
+    ToScreen(cb, s1);
+    const std::int64_t dx = s1.x - s0.x, dy = s1.y - s0.y;
+    if (dx == 0 && dy == 0)
+        return;
+    const bool yMajor = std::llabs(dy) > std::llabs(dx);
+
+    // Lanes of lit pixels waiting for the pixel program.
+    std::int32_t xs[kLanes], ys[kLanes];
+    float ts[kLanes];
+    int filled = 0;
+    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
+    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
+    const bool depthOn = st->depth.enable && st->depthTarget.data;
+    ExecEnv env{&st->ps, false};
+    Reg* frame = psFrame.data();
+    const double len2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
+
+    auto flush = [&]()
+    {
+        if (filled == 0)
+            return;
+        vi mask = SplatI(0);
+        vf t = Splat(0.0f);
+        for (int l = 0; l < filled; ++l)
+        {
+            mask[l] = -1;
+            t[l] = ts[l];
+        }
+        for (int l = filled; l < kLanes; ++l)
+        {
+            xs[l] = xs[0];
+            ys[l] = ys[0];
+        }
+        vf z = Splat(s0.z) + (Splat(s1.z) - s0.z) * t;
+        z = SelectF(z > minD, z, Splat(minD));
+        z = SelectF(z < maxD, z, Splat(maxD));
+        filled = 0;
+        if (depthOn && !DepthTest(xs, ys, mask, z))
+            return;
+        if (!ps)
+        {
+            Output(xs, ys, mask, z);
+            return;
+        }
+        const vf iw = Splat(s0.invW) + (Splat(s1.invW) - s0.invW) * t;
+        const vf w = 1.0f / iw;
+        for (std::uint32_t i = 0; i < attrCount; ++i)
+        {
+            const Attr& at = attrs[i];
+            const float q0 = ca[at.offset], q1 = cb[at.offset];
+            vf val;
+            switch (at.mode)
+            {
+            case AttrMode::PosX:
+                for (int l = 0; l < kLanes; ++l)
+                    val[l] = static_cast<float>(xs[l]) + 0.5f;
+                break;
+            case AttrMode::PosY:
+                for (int l = 0; l < kLanes; ++l)
+                    val[l] = static_cast<float>(ys[l]) + 0.5f;
+                break;
+            case AttrMode::PosZ:
+                val = z;
+                break;
+            case AttrMode::PosW:
+                val = w;
+                break;
+            case AttrMode::Flat:
+                val = Splat(flat[at.offset]);
+                break;
+            case AttrMode::Zero:
+                val = Splat(0.0f);
+                break;
+            case AttrMode::Screen:
+                val = Splat(q0) + (Splat(q1) - q0) * t;
+                break;
+            default:
+                if (q0 == q1)
+                    val = Splat(q0);
+                else
+                    val = (Splat(q0 * s0.invW) + (Splat(q1 * s1.invW) - q0 * s0.invW) * t) * w;
+                break;
+            }
+            frame[at.psReg].c[at.comp] = val;
+        }
+        vi live = SplatI(-1);
+        Execute(*ps, env, frame, live);
+        mask &= live;
+        Output(xs, ys, mask, z);
+    };
+
+    auto visit = [&](std::int64_t i, std::int64_t j)
+    {
+        if (i < clipX0 || i >= clipX1 || j < clipY0 || j >= clipY1)
+            return;
+        const std::int64_t cx = i * 256 + 128, cy = j * 256 + 128;
+        if (InDiamond(s1.x - cx, s1.y - cy, yMajor))
+            return; // the line ends inside this diamond: it does not leave it
+        if (!SegmentMeetsDiamond(s0.x - cx, s0.y - cy, dx, dy, yMajor))
+            return;
+        const double t = std::clamp(
+            (static_cast<double>(cx - s0.x) * dx + static_cast<double>(cy - s0.y) * dy) / len2, 0.0,
+            1.0);
+        xs[filled] = static_cast<std::int32_t>(i);
+        ys[filled] = static_cast<std::int32_t>(j);
+        ts[filled] = static_cast<float>(t);
+        if (++filled == kLanes)
+            flush();
+    };
+
+    // Walk the major axis in the line's direction; per step, the pixels next to the line.
+    if (!yMajor)
+    {
+        const std::int64_t step = dx > 0 ? 1 : -1;
+        std::int64_t i0 = FloorDiv(s0.x, 256) - step, i1 = FloorDiv(s1.x, 256) + step;
+        if (step > 0)
+        {
+            i0 = std::max<std::int64_t>(i0, clipX0 - 1);
+            i1 = std::min<std::int64_t>(i1, clipX1);
+        }
+        else
+        {
+            i0 = std::min<std::int64_t>(i0, clipX1);
+            i1 = std::max<std::int64_t>(i1, clipX0 - 1);
+        }
+        for (std::int64_t i = i0; step > 0 ? i <= i1 : i >= i1; i += step)
+        {
+            const double yc =
+                static_cast<double>(s0.y) + (static_cast<double>(i * 256 + 128 - s0.x)) * dy / dx;
+            const auto j = static_cast<std::int64_t>(std::floor(yc / 256.0));
+            for (std::int64_t k = -1; k <= 1; ++k)
+                visit(i, j + k);
+        }
+    }
+    else
+    {
+        const std::int64_t step = dy > 0 ? 1 : -1;
+        std::int64_t j0 = FloorDiv(s0.y, 256) - step, j1 = FloorDiv(s1.y, 256) + step;
+        if (step > 0)
+        {
+            j0 = std::max<std::int64_t>(j0, clipY0 - 1);
+            j1 = std::min<std::int64_t>(j1, clipY1);
+        }
+        else
+        {
+            j0 = std::min<std::int64_t>(j0, clipY1);
+            j1 = std::max<std::int64_t>(j1, clipY0 - 1);
+        }
+        for (std::int64_t j = j0; step > 0 ? j <= j1 : j >= j1; j += step)
+        {
+            const double xc =
+                static_cast<double>(s0.x) + (static_cast<double>(j * 256 + 128 - s0.y)) * dx / dy;
+            const auto i = static_cast<std::int64_t>(std::floor(xc / 256.0));
+            for (std::int64_t k = -1; k <= 1; ++k)
+                visit(i + k, j);
+        }
+    }
+    flush();
+}
+
+void Rasterizer::Impl::Wireframe(const float* v0, const float* v1, const float* v2)
+{
+    // Facing from the homogeneous determinant of (x, y, w), which keeps its sign through
+    // clipping; the screen's y runs opposite to clip space, hence the minus.
+    if (st->raster.cullMode == 2 || st->raster.cullMode == 3)
+    {
+        const float* a = v0 + posOffset;
+        const float* b = v1 + posOffset;
+        const float* c = v2 + posOffset;
+        const double det = static_cast<double>(a[0]) * (double(b[1]) * c[3] - double(b[3]) * c[1]) -
+                           static_cast<double>(a[1]) * (double(b[0]) * c[3] - double(b[3]) * c[0]) +
+                           static_cast<double>(a[3]) * (double(b[0]) * c[1] - double(b[1]) * c[0]);
+        if (det == 0.0)
+            return;
+        const bool clockwise = det < 0.0;
+        const bool front = st->raster.frontCounterClockwise ? !clockwise : clockwise;
+        if ((st->raster.cullMode == 2 && front) || (st->raster.cullMode == 3 && !front))
+            return;
+    }
+    // Edges in the order v0 -> v1, v1 -> v2, v2 -> v0; each is clipped on its own, so the
+    // clipper adds no edges.
+    Line(v0, v1, v0);
+    Line(v1, v2, v0);
+    Line(v2, v0, v0);
+}
+
+} // namespace platform::raster

@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #endif
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -759,6 +760,12 @@ private:
 
 std::unique_ptr<Backend> CreateSdlBackend()
 {
+    // A display exists only where the environment names one; SDL would otherwise fall back to
+    // drivers without a screen.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(x11 && *x11) && !(wayland && *wayland))
+        return nullptr;
     // Signals keep their usual meaning (SDL would otherwise turn SIGINT and SIGTERM into an
     // event that a game may never look at).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

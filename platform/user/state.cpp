@@ -21,16 +21,9 @@ bool ForcedHeadless()
     return value && std::strcmp(value, "1") == 0;
 }
 
-bool DisplayAvailable()
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
 std::unique_ptr<Backend> ChooseBackend()
 {
-    if (!ForcedHeadless() && DisplayAvailable())
+    if (!ForcedHeadless())
     {
         if (auto sdl = CreateSdlBackend())
             return sdl;

@@ -1,0 +1,87 @@
+// The virtual keys of SDL's keys: the layout's key code first, the position's scan code where the
+// key code carries no character.
+
+#include "platform/user_testing.h"
+#include "winapi/windows.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct KeyCase
+{
+    SDL_Keycode keycode;
+    SDL_Scancode scancode;
+    int expected;
+};
+
+TEST(VirtualKeyMapping, SdlKeysMapToTheirVirtualKeys)
+{
+    const KeyCase cases[] = {
+        {SDLK_a, SDL_SCANCODE_A, 'A'},
+        {SDLK_z, SDL_SCANCODE_Z, 'Z'},
+        {SDLK_q, SDL_SCANCODE_A, 'Q'}, // an AZERTY layout: the key code decides
+        {SDLK_0, SDL_SCANCODE_0, '0'},
+        {SDLK_9, SDL_SCANCODE_9, '9'},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, VK_RETURN},
+        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, VK_BACK},
+        {SDLK_TAB, SDL_SCANCODE_TAB, VK_TAB},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, VK_SPACE},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT},
+        {SDLK_RIGHT, SDL_SCANCODE_RIGHT, VK_RIGHT},
+        {SDLK_UP, SDL_SCANCODE_UP, VK_UP},
+        {SDLK_DOWN, SDL_SCANCODE_DOWN, VK_DOWN},
+        {SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, VK_PRIOR},
+        {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+        {SDLK_HOME, SDL_SCANCODE_HOME, VK_HOME},
+        {SDLK_END, SDL_SCANCODE_END, VK_END},
+        {SDLK_INSERT, SDL_SCANCODE_INSERT, VK_INSERT},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, VK_DELETE},
+        {SDLK_F1, SDL_SCANCODE_F1, VK_F1},
+        {SDLK_F12, SDL_SCANCODE_F12, VK_F12},
+        {SDLK_F13, SDL_SCANCODE_F13, VK_F13},
+        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, VK_LSHIFT},
+        {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, VK_RSHIFT},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, VK_LCONTROL},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, VK_RCONTROL},
+        {SDLK_LALT, SDL_SCANCODE_LALT, VK_LMENU},
+        {SDLK_RALT, SDL_SCANCODE_RALT, VK_RMENU},
+        {SDLK_LGUI, SDL_SCANCODE_LGUI, VK_LWIN},
+        {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+        {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, VK_NUMPAD0},
+        {SDLK_KP_9, SDL_SCANCODE_KP_9, VK_NUMPAD9},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, VK_ADD},
+        {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+        {SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY},
+        {SDLK_KP_DIVIDE, SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+        {SDLK_KP_PERIOD, SDL_SCANCODE_KP_PERIOD, VK_DECIMAL},
+        {SDLK_MINUS, SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, VK_OEM_PLUS},
+        {SDLK_LEFTBRACKET, SDL_SCANCODE_LEFTBRACKET, VK_OEM_4},
+        {SDLK_RIGHTBRACKET, SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+        {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, VK_OEM_5},
+        {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+        {SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, VK_OEM_7},
+        {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, VK_OEM_3},
+        {SDLK_COMMA, SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+        {SDLK_PERIOD, SDL_SCANCODE_PERIOD, VK_OEM_PERIOD},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, VK_OEM_2},
+        {SDLK_PRINTSCREEN, SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT},
+        {SDLK_PAUSE, SDL_SCANCODE_PAUSE, VK_PAUSE},
+        {SDLK_APPLICATION, SDL_SCANCODE_APPLICATION, VK_APPS},
+        {0xE4, SDL_SCANCODE_APOSTROPHE, VK_OEM_7}, // a letter without a key: its position
+        {0x3B1, SDL_SCANCODE_A, 'A'},              // a Greek layout
+        {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
+        {SDLK_AUDIOPLAY, SDL_SCANCODE_AUDIOPLAY, 0},
+    };
+    for (const KeyCase& c : cases)
+        EXPECT_EQ(platform::testing::VirtualKeyFromSdl(c.keycode, c.scancode), c.expected)
+            << SDL_GetKeyName(c.keycode) << " / scan code " << c.scancode;
+}
+
+} // namespace

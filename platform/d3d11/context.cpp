@@ -1,0 +1,819 @@
+// The immediate context: pipeline setters and getters, clears, copies, updates and mapping.
+// Draws are in pipeline.cpp. A call the platform would refuse (slots out of range, a resource
+// that cannot take the operation) changes nothing and is reported on the debugger output.
+
+#include "device.h"
+#include "format.h"
+#include "recorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::d3d11
+{
+
+namespace
+{
+
+bool SlotRange(const char* method, UINT start, UINT count, UINT slots)
+{
+    if (start > slots || count > slots - start)
+    {
+        ReportError(method, "slots %u..%u are outside 0..%u", start, start + count - 1, slots - 1);
+        return false;
+    }
+    return true;
+}
+
+template <class T, class I, std::size_t N>
+void SetRange(InternalRef<T> (&slots)[N], UINT start, UINT count, I* const* objects)
+{
+    for (UINT i = 0; i < count; ++i)
+        slots[start + i].Reset(objects ? static_cast<T*>(objects[i]) : nullptr);
+}
+
+template <class T, class I, std::size_t N>
+void GetRange(const InternalRef<T> (&slots)[N], UINT start, UINT count, I** out)
+{
+    if (!out)
+        return;
+    for (UINT i = 0; i < count; ++i)
+    {
+        T* object = start + i < N ? slots[start + i].Get() : nullptr;
+        if (object)
+            object->AddRefPublic();
+        out[i] = object;
+    }
+}
+
+template <class T, class I>
+void GetOne(const InternalRef<T>& slot, I** out)
+{
+    if (!out)
+        return;
+    T* object = slot.Get();
+    if (object)
+        object->AddRefPublic();
+    *out = object;
+}
+
+void CheckBind(const char* method, const Buffer* buffer, UINT flag, const char* flagName)
+{
+    if (buffer && !(buffer->desc.BindFlags & flag))
+        ReportError(method, "buffer #%llu was not created with %s",
+                    static_cast<unsigned long long>(buffer->Id()), flagName);
+}
+
+// Sets every texel of a 4-byte-texel texture to the same value.
+void FillTexels(Texture2D& texture, const void* texel)
+{
+    std::uint8_t* p = texture.pixels.data();
+    const std::size_t count = texture.pixels.size() / 4;
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(p + i * 4, texel, 4);
+}
+
+} // namespace
+
+DeviceContext::DeviceContext(Device* owner)
+    : Child<ID3D11DeviceContext>("ID3D11DeviceContext", owner)
+{
+    StartUnreferenced(); // the device owns its context; GetImmediateContext hands out references
+}
+
+bool DeviceContext::Answers(REFIID riid) const
+{
+    return riid == IID_ID3D11DeviceContext || riid == IID_ID3D11DeviceChild;
+}
+
+void DeviceContext::CheckLifetime()
+{
+    OwnerDevice()->ContextLifetimeChanged();
+}
+
+void DeviceContext::DropState()
+{
+    state = PipelineState{};
+}
+
+// ---- Input assembler --------------------------------------------------------------------------
+
+void WINAPI DeviceContext::IASetInputLayout(ID3D11InputLayout* pInputLayout)
+{
+    if (RecorderOn())
+        CallRecord("IASetInputLayout").Obj(pInputLayout).Commit();
+    state.inputLayout.Reset(static_cast<InputLayout*>(pInputLayout));
+}
+
+void WINAPI DeviceContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
+                                              ID3D11Buffer* const* ppVertexBuffers,
+                                              const UINT* pStrides, const UINT* pOffsets)
+{
+    static const char* method = "ID3D11DeviceContext::IASetVertexBuffers";
+    if (RecorderOn())
+        CallRecord("IASetVertexBuffers")
+            .Uint(StartSlot)
+            .Uint(NumBuffers)
+            .Objs(ppVertexBuffers, NumBuffers)
+            .Uints(pStrides, NumBuffers)
+            .Uints(pOffsets, NumBuffers)
+            .Commit();
+    if (!SlotRange(method, StartSlot, NumBuffers, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT))
+        return;
+    if (NumBuffers && (!ppVertexBuffers || !pStrides || !pOffsets))
+    {
+        ReportError(method, "the buffer, stride and offset arrays must all be given");
+        return;
+    }
+    for (UINT i = 0; i < NumBuffers; ++i)
+    {
+        auto* buffer = static_cast<Buffer*>(ppVertexBuffers[i]);
+        CheckBind(method, buffer, D3D11_BIND_VERTEX_BUFFER, "BIND_VERTEX_BUFFER");
+        VertexBufferBinding& slot = state.vertexBuffers[StartSlot + i];
+        slot.buffer.Reset(buffer);
+        slot.stride = pStrides[i];
+        slot.offset = pOffsets[i];
+    }
+}
+
+void WINAPI DeviceContext::IASetIndexBuffer(ID3D11Buffer* pIndexBuffer, DXGI_FORMAT Format,
+                                            UINT Offset)
+{
+    static const char* method = "ID3D11DeviceContext::IASetIndexBuffer";
+    if (RecorderOn())
+        CallRecord("IASetIndexBuffer").Obj(pIndexBuffer).Uint(Format).Uint(Offset).Commit();
+    auto* buffer = static_cast<Buffer*>(pIndexBuffer);
+    if (buffer && Format != DXGI_FORMAT_R32_UINT && Format != DXGI_FORMAT_R16_UINT)
+    {
+        ReportError(method, "Format %u is not an index format", UINT(Format));
+        return;
+    }
+    CheckBind(method, buffer, D3D11_BIND_INDEX_BUFFER, "BIND_INDEX_BUFFER");
+    state.indexBuffer.Reset(buffer);
+    state.indexFormat = Format;
+    state.indexOffset = Offset;
+}
+
+void WINAPI DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology)
+{
+    if (RecorderOn())
+        CallRecord("IASetPrimitiveTopology").Uint(Topology).Commit();
+    const UINT t = Topology;
+    if (t > 13 && !(t >= 33 && t <= 64)) // lists, strips, adjacency, control-point patches
+    {
+        ReportError("ID3D11DeviceContext::IASetPrimitiveTopology", "Topology %u is not valid", t);
+        return;
+    }
+    state.topology = Topology;
+}
+
+// ---- Shader stages ----------------------------------------------------------------------------
+
+void WINAPI DeviceContext::VSSetShader(ID3D11VertexShader* pVertexShader,
+                                       ID3D11ClassInstance* const* ppClassInstances,
+                                       UINT NumClassInstances)
+{
+    if (RecorderOn())
+        CallRecord("VSSetShader")
+            .Obj(pVertexShader)
+            .Objs(ppClassInstances, NumClassInstances)
+            .Uint(NumClassInstances)
+            .Commit();
+    if (NumClassInstances != 0)
+    {
+        ReportError("ID3D11DeviceContext::VSSetShader", "class instances are not supported");
+        return;
+    }
+    state.vertexShader.Reset(static_cast<VertexShader*>(pVertexShader));
+}
+
+void WINAPI DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader,
+                                       ID3D11ClassInstance* const* ppClassInstances,
+                                       UINT NumClassInstances)
+{
+    if (RecorderOn())
+        CallRecord("PSSetShader")
+            .Obj(pPixelShader)
+            .Objs(ppClassInstances, NumClassInstances)
+            .Uint(NumClassInstances)
+            .Commit();
+    if (NumClassInstances != 0)
+    {
+        ReportError("ID3D11DeviceContext::PSSetShader", "class instances are not supported");
+        return;
+    }
+    state.pixelShader.Reset(static_cast<PixelShader*>(pPixelShader));
+}
+
+namespace
+{
+
+void SetConstantBuffers(const char* method, const char* name, StageBindings& stage, UINT start,
+                        UINT count, ID3D11Buffer* const* buffers)
+{
+    if (RecorderOn())
+        CallRecord(name).Uint(start).Uint(count).Objs(buffers, count).Commit();
+    if (!SlotRange(method, start, count, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT))
+        return;
+    for (UINT i = 0; buffers && i < count; ++i)
+        CheckBind(method, static_cast<Buffer*>(buffers[i]), D3D11_BIND_CONSTANT_BUFFER,
+                  "BIND_CONSTANT_BUFFER");
+    SetRange(stage.constantBuffers, start, count, buffers);
+}
+
+void SetResources(const char* method, const char* name, StageBindings& stage, UINT start,
+                  UINT count, ID3D11ShaderResourceView* const* views)
+{
+    if (RecorderOn())
+        CallRecord(name).Uint(start).Uint(count).Objs(views, count).Commit();
+    if (!SlotRange(method, start, count, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT))
+        return;
+    SetRange(stage.resources, start, count, views);
+}
+
+void SetSamplers(const char* method, const char* name, StageBindings& stage, UINT start, UINT count,
+                 ID3D11SamplerState* const* samplers)
+{
+    if (RecorderOn())
+        CallRecord(name).Uint(start).Uint(count).Objs(samplers, count).Commit();
+    if (!SlotRange(method, start, count, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT))
+        return;
+    SetRange(stage.samplers, start, count, samplers);
+}
+
+} // namespace
+
+void WINAPI DeviceContext::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                                ID3D11Buffer* const* ppConstantBuffers)
+{
+    SetConstantBuffers("ID3D11DeviceContext::VSSetConstantBuffers", "VSSetConstantBuffers",
+                       state.vs, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void WINAPI DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                                ID3D11Buffer* const* ppConstantBuffers)
+{
+    SetConstantBuffers("ID3D11DeviceContext::PSSetConstantBuffers", "PSSetConstantBuffers",
+                       state.ps, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void WINAPI DeviceContext::VSSetShaderResources(UINT StartSlot, UINT NumViews,
+                                                ID3D11ShaderResourceView* const* ppViews)
+{
+    SetResources("ID3D11DeviceContext::VSSetShaderResources", "VSSetShaderResources", state.vs,
+                 StartSlot, NumViews, ppViews);
+}
+
+void WINAPI DeviceContext::PSSetShaderResources(UINT StartSlot, UINT NumViews,
+                                                ID3D11ShaderResourceView* const* ppViews)
+{
+    SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state.ps,
+                 StartSlot, NumViews, ppViews);
+}
+
+void WINAPI DeviceContext::VSSetSamplers(UINT StartSlot, UINT NumSamplers,
+                                         ID3D11SamplerState* const* ppSamplers)
+{
+    SetSamplers("ID3D11DeviceContext::VSSetSamplers", "VSSetSamplers", state.vs, StartSlot,
+                NumSamplers, ppSamplers);
+}
+
+void WINAPI DeviceContext::PSSetSamplers(UINT StartSlot, UINT NumSamplers,
+                                         ID3D11SamplerState* const* ppSamplers)
+{
+    SetSamplers("ID3D11DeviceContext::PSSetSamplers", "PSSetSamplers", state.ps, StartSlot,
+                NumSamplers, ppSamplers);
+}
+
+// ---- Rasterizer and output merger -------------------------------------------------------------
+
+void WINAPI DeviceContext::RSSetState(ID3D11RasterizerState* pRasterizerState)
+{
+    if (RecorderOn())
+        CallRecord("RSSetState").Obj(pRasterizerState).Commit();
+    state.rasterizer.Reset(static_cast<RasterizerState*>(pRasterizerState));
+}
+
+void WINAPI DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports)
+{
+    static const char* method = "ID3D11DeviceContext::RSSetViewports";
+    if (RecorderOn())
+        CallRecord("RSSetViewports")
+            .Uint(NumViewports)
+            .Viewports(pViewports, NumViewports)
+            .Commit();
+    if (NumViewports > D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE ||
+        (NumViewports && !pViewports))
+    {
+        ReportError(method, "%u viewports cannot be set", NumViewports);
+        return;
+    }
+    for (UINT i = 0; i < NumViewports; ++i)
+    {
+        const D3D11_VIEWPORT& v = pViewports[i];
+        if (!(v.Width >= 0.0f) || !(v.Height >= 0.0f) || !(v.MinDepth >= 0.0f) ||
+            !(v.MaxDepth <= 1.0f) || !(v.MinDepth <= v.MaxDepth))
+        {
+            ReportError(method, "viewport %u has a negative size or a depth range outside 0..1", i);
+            return;
+        }
+    }
+    std::copy(pViewports, pViewports + NumViewports, state.viewports);
+    state.numViewports = NumViewports;
+}
+
+void WINAPI DeviceContext::OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppViews,
+                                              ID3D11DepthStencilView* pDepthStencilView)
+{
+    static const char* method = "ID3D11DeviceContext::OMSetRenderTargets";
+    if (RecorderOn())
+        CallRecord("OMSetRenderTargets")
+            .Uint(NumViews)
+            .Objs(ppViews, NumViews)
+            .Obj(pDepthStencilView)
+            .Commit();
+    if (NumViews > D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT)
+    {
+        ReportError(method, "%u render targets are more than 8", NumViews);
+        return;
+    }
+    for (UINT i = 0; i < D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT; ++i)
+        state.renderTargets[i].Reset(
+            i < NumViews && ppViews ? static_cast<RenderTargetView*>(ppViews[i]) : nullptr);
+    state.numRenderTargets = NumViews;
+    state.depthStencil.Reset(static_cast<DepthStencilView*>(pDepthStencilView));
+}
+
+void WINAPI DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState,
+                                           const FLOAT BlendFactor[4], UINT SampleMask)
+{
+    if (RecorderOn())
+        CallRecord("OMSetBlendState")
+            .Obj(pBlendState)
+            .Floats(BlendFactor, 4)
+            .Hex(SampleMask)
+            .Commit();
+    state.blend.Reset(static_cast<BlendState*>(pBlendState));
+    for (int i = 0; i < 4; ++i)
+        state.blendFactor[i] = BlendFactor ? BlendFactor[i] : 1.0f;
+    state.sampleMask = SampleMask;
+}
+
+void WINAPI DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState,
+                                                  UINT StencilRef)
+{
+    if (RecorderOn())
+        CallRecord("OMSetDepthStencilState").Obj(pDepthStencilState).Uint(StencilRef).Commit();
+    state.depthStencilState.Reset(static_cast<DepthStencilState*>(pDepthStencilState));
+    state.stencilRef = StencilRef;
+}
+
+// ---- Clears -----------------------------------------------------------------------------------
+
+void WINAPI DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
+                                                 const FLOAT ColorRGBA[4])
+{
+    if (RecorderOn())
+        CallRecord("ClearRenderTargetView").Obj(pRenderTargetView).Floats(ColorRGBA, 4).Commit();
+    if (!pRenderTargetView || !ColorRGBA)
+    {
+        ReportError("ID3D11DeviceContext::ClearRenderTargetView", "the view or colour is null");
+        return;
+    }
+    Texture2D* texture = static_cast<RenderTargetView*>(pRenderTargetView)->Texture();
+    std::uint8_t texel[4];
+    PackColor(texture->Format(), ColorRGBA, texel);
+    FillTexels(*texture, texel);
+}
+
+void WINAPI DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView,
+                                                 UINT ClearFlags, FLOAT Depth, UINT8 Stencil)
+{
+    static const char* method = "ID3D11DeviceContext::ClearDepthStencilView";
+    if (RecorderOn())
+        CallRecord("ClearDepthStencilView")
+            .Obj(pDepthStencilView)
+            .Hex(ClearFlags)
+            .Float(Depth)
+            .Uint(Stencil)
+            .Commit();
+    if (!pDepthStencilView || (ClearFlags & ~UINT(D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL)))
+    {
+        ReportError(method, "null view or unknown flags 0x%x", ClearFlags);
+        return;
+    }
+    if (!(Depth >= 0.0f && Depth <= 1.0f))
+    {
+        ReportError(method, "Depth %g is outside 0..1", double(Depth));
+        return;
+    }
+    // D32_FLOAT has no stencil: D3D11_CLEAR_STENCIL has nothing to clear.
+    if (ClearFlags & D3D11_CLEAR_DEPTH)
+    {
+        Texture2D* texture = static_cast<DepthStencilView*>(pDepthStencilView)->Texture();
+        FillTexels(*texture, &Depth);
+    }
+}
+
+// ---- Copies, updates, mapping -----------------------------------------------------------------
+
+void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource)
+{
+    static const char* method = "ID3D11DeviceContext::CopyResource";
+    if (RecorderOn())
+        CallRecord("CopyResource").Obj(pDstResource).Obj(pSrcResource).Commit();
+    const ResourceRef dst = ResolveResource(pDstResource);
+    const ResourceRef src = ResolveResource(pSrcResource);
+    if (!pDstResource || !pSrcResource || pDstResource == pSrcResource)
+    {
+        ReportError(method, "source and destination must be two different resources");
+        return;
+    }
+    if (dst.buffer && src.buffer)
+    {
+        if (dst.buffer->desc.ByteWidth != src.buffer->desc.ByteWidth ||
+            dst.buffer->desc.Usage == D3D11_USAGE_IMMUTABLE || dst.buffer->mapped ||
+            src.buffer->mapped)
+        {
+            ReportError(method, "the buffers differ in size, or one is immutable or mapped");
+            return;
+        }
+        dst.buffer->bytes = src.buffer->bytes;
+        return;
+    }
+    if (dst.texture && src.texture)
+    {
+        const auto& d = dst.texture->desc;
+        const auto& s = src.texture->desc;
+        if (d.Width != s.Width || d.Height != s.Height || d.Format != s.Format ||
+            d.Usage == D3D11_USAGE_IMMUTABLE || dst.texture->mapped || src.texture->mapped)
+        {
+            ReportError(method, "the textures differ in size or format, or one is immutable "
+                                "or mapped");
+            return;
+        }
+        dst.texture->pixels = src.texture->pixels;
+        return;
+    }
+    ReportError(method, "source and destination are of different kinds");
+}
+
+void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT DstSubresource,
+                                             const D3D11_BOX* pDstBox, const void* pSrcData,
+                                             UINT SrcRowPitch, UINT SrcDepthPitch)
+{
+    static const char* method = "ID3D11DeviceContext::UpdateSubresource";
+    const ResourceRef dst = ResolveResource(pDstResource);
+    // What the call reads from pSrcData; 0 while the call is refused.
+    const std::uint8_t* src = static_cast<const std::uint8_t*>(pSrcData);
+    std::size_t consumed = 0;
+    const char* refusal = nullptr;
+
+    if (!dst.buffer && !dst.texture)
+        refusal = "the destination is null";
+    else if (DstSubresource != 0)
+        refusal = "the resource has only subresource 0";
+    else if (!pSrcData)
+        refusal = "pSrcData is null";
+    else if (dst.buffer)
+    {
+        Buffer& b = *dst.buffer;
+        UINT left = 0, right = b.desc.ByteWidth;
+        if (pDstBox)
+        {
+            left = pDstBox->left;
+            right = pDstBox->right;
+        }
+        if (b.desc.Usage == D3D11_USAGE_IMMUTABLE || b.desc.Usage == D3D11_USAGE_DYNAMIC)
+            refusal = "IMMUTABLE and DYNAMIC resources cannot be updated";
+        else if (b.mapped)
+            refusal = "the buffer is mapped";
+        else if (pDstBox && (pDstBox->top != 0 || pDstBox->bottom != 1 || pDstBox->front != 0 ||
+                             pDstBox->back != 1 || right > b.desc.ByteWidth))
+            refusal = "the box lies outside the buffer";
+        else if (left < right)
+        {
+            std::memcpy(b.bytes.data() + left, src, right - left);
+            consumed = right - left;
+        }
+    }
+    else
+    {
+        Texture2D& t = *dst.texture;
+        UINT left = 0, top = 0, right = t.Width(), bottom = t.Height();
+        if (pDstBox)
+        {
+            left = pDstBox->left;
+            top = pDstBox->top;
+            right = pDstBox->right;
+            bottom = pDstBox->bottom;
+        }
+        const UINT texel = t.TexelSize();
+        const std::size_t rowBytes = std::size_t(right > left ? right - left : 0) * texel;
+        const UINT rows = bottom > top ? bottom - top : 0;
+        if (t.desc.Usage == D3D11_USAGE_IMMUTABLE || t.desc.Usage == D3D11_USAGE_DYNAMIC)
+            refusal = "IMMUTABLE and DYNAMIC resources cannot be updated";
+        else if (t.desc.BindFlags & D3D11_BIND_DEPTH_STENCIL)
+            refusal = "depth-stencil resources cannot be updated";
+        else if (t.mapped)
+            refusal = "the texture is mapped";
+        else if (pDstBox && (right > t.Width() || bottom > t.Height() || pDstBox->front != 0 ||
+                             pDstBox->back != 1))
+            refusal = "the box lies outside the texture";
+        else if (rows > 1 && SrcRowPitch < rowBytes)
+            refusal = "SrcRowPitch is less than a row of the region";
+        else if (rowBytes && rows)
+        {
+            for (UINT y = 0; y < rows; ++y)
+                std::memcpy(t.Row(top + y) + std::size_t(left) * texel,
+                            src + std::size_t(y) * SrcRowPitch, rowBytes);
+            consumed = std::size_t(rows - 1) * SrcRowPitch + rowBytes;
+        }
+    }
+
+    if (RecorderOn())
+        CallRecord("UpdateSubresource")
+            .Obj(pDstResource)
+            .Uint(DstSubresource)
+            .Box(pDstBox)
+            .Data(pSrcData, consumed)
+            .Uint(SrcRowPitch)
+            .Uint(SrcDepthPitch)
+            .Commit();
+    if (refusal)
+        ReportError(method, "%s", refusal);
+}
+
+HRESULT WINAPI DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
+                                  UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource)
+{
+    static const char* method = "ID3D11DeviceContext::Map";
+    if (RecorderOn())
+        CallRecord("Map").Obj(pResource).Uint(Subresource).Uint(MapType).Hex(MapFlags).Commit();
+    if (pMappedResource)
+        *pMappedResource = D3D11_MAPPED_SUBRESOURCE{nullptr, 0, 0};
+    const ResourceRef ref = ResolveResource(pResource);
+    if ((!ref.buffer && !ref.texture) || Subresource != 0 || !pMappedResource)
+    {
+        ReportError(method, "null resource or output, or a subresource other than 0");
+        return E_INVALIDARG;
+    }
+    constexpr UINT kDoNotWait = 0x100000;
+    if (MapFlags & ~kDoNotWait)
+    {
+        ReportError(method, "MapFlags 0x%x are not valid", MapFlags);
+        return E_INVALIDARG;
+    }
+    const D3D11_USAGE usage = ref.buffer ? ref.buffer->desc.Usage : ref.texture->desc.Usage;
+    const UINT cpu =
+        ref.buffer ? ref.buffer->desc.CPUAccessFlags : ref.texture->desc.CPUAccessFlags;
+    const UINT bind = ref.buffer ? ref.buffer->desc.BindFlags : ref.texture->desc.BindFlags;
+    bool& mapped = ref.buffer ? ref.buffer->mapped : ref.texture->mapped;
+    bool allowed = false;
+    switch (MapType)
+    {
+    case D3D11_MAP_READ:
+        allowed = (cpu & D3D11_CPU_ACCESS_READ) != 0;
+        break;
+    case D3D11_MAP_WRITE:
+        allowed = usage == D3D11_USAGE_STAGING && (cpu & D3D11_CPU_ACCESS_WRITE);
+        break;
+    case D3D11_MAP_READ_WRITE:
+        allowed = usage == D3D11_USAGE_STAGING && (cpu & D3D11_CPU_ACCESS_READ) &&
+                  (cpu & D3D11_CPU_ACCESS_WRITE);
+        break;
+    case D3D11_MAP_WRITE_DISCARD:
+        allowed = usage == D3D11_USAGE_DYNAMIC;
+        break;
+    case D3D11_MAP_WRITE_NO_OVERWRITE:
+        allowed = usage == D3D11_USAGE_DYNAMIC && ref.buffer &&
+                  (bind & (D3D11_BIND_VERTEX_BUFFER | D3D11_BIND_INDEX_BUFFER));
+        break;
+    }
+    if (!allowed)
+    {
+        ReportError(method, "MapType %u does not fit the resource's usage and CPU access",
+                    UINT(MapType));
+        return E_INVALIDARG;
+    }
+    if (mapped)
+    {
+        ReportError(method, "the resource is already mapped");
+        return E_INVALIDARG;
+    }
+    mapped = true;
+    if (ref.buffer)
+    {
+        pMappedResource->pData = ref.buffer->bytes.data();
+        pMappedResource->RowPitch = ref.buffer->desc.ByteWidth;
+        pMappedResource->DepthPitch = ref.buffer->desc.ByteWidth;
+    }
+    else
+    {
+        pMappedResource->pData = ref.texture->pixels.data();
+        pMappedResource->RowPitch = ref.texture->rowPitch;
+        pMappedResource->DepthPitch = ref.texture->rowPitch * ref.texture->Height();
+    }
+    return S_OK;
+}
+
+void WINAPI DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource)
+{
+    if (RecorderOn())
+        CallRecord("Unmap").Obj(pResource).Uint(Subresource).Commit();
+    const ResourceRef ref = ResolveResource(pResource);
+    bool* mapped = ref.buffer ? &ref.buffer->mapped : ref.texture ? &ref.texture->mapped : nullptr;
+    if (!mapped || Subresource != 0 || !*mapped)
+    {
+        ReportError("ID3D11DeviceContext::Unmap", "the resource is not mapped");
+        return;
+    }
+    *mapped = false;
+}
+
+// ---- Getters ----------------------------------------------------------------------------------
+
+void WINAPI DeviceContext::VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                                ID3D11Buffer** ppConstantBuffers)
+{
+    if (RecorderOn())
+        CallRecord("VSGetConstantBuffers").Uint(StartSlot).Uint(NumBuffers).Commit();
+    GetRange(state.vs.constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void WINAPI DeviceContext::PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                                ID3D11Buffer** ppConstantBuffers)
+{
+    if (RecorderOn())
+        CallRecord("PSGetConstantBuffers").Uint(StartSlot).Uint(NumBuffers).Commit();
+    GetRange(state.ps.constantBuffers, StartSlot, NumBuffers, ppConstantBuffers);
+}
+
+void WINAPI DeviceContext::PSGetShaderResources(UINT StartSlot, UINT NumViews,
+                                                ID3D11ShaderResourceView** ppViews)
+{
+    if (RecorderOn())
+        CallRecord("PSGetShaderResources").Uint(StartSlot).Uint(NumViews).Commit();
+    GetRange(state.ps.resources, StartSlot, NumViews, ppViews);
+}
+
+void WINAPI DeviceContext::PSGetSamplers(UINT StartSlot, UINT NumSamplers,
+                                         ID3D11SamplerState** ppSamplers)
+{
+    if (RecorderOn())
+        CallRecord("PSGetSamplers").Uint(StartSlot).Uint(NumSamplers).Commit();
+    GetRange(state.ps.samplers, StartSlot, NumSamplers, ppSamplers);
+}
+
+void WINAPI DeviceContext::PSGetShader(ID3D11PixelShader** ppPixelShader,
+                                       ID3D11ClassInstance** ppClassInstances,
+                                       UINT* pNumClassInstances)
+{
+    if (RecorderOn())
+        CallRecord("PSGetShader").Commit();
+    (void)ppClassInstances;
+    if (pNumClassInstances)
+        *pNumClassInstances = 0;
+    GetOne(state.pixelShader, ppPixelShader);
+}
+
+void WINAPI DeviceContext::VSGetShader(ID3D11VertexShader** ppVertexShader,
+                                       ID3D11ClassInstance** ppClassInstances,
+                                       UINT* pNumClassInstances)
+{
+    if (RecorderOn())
+        CallRecord("VSGetShader").Commit();
+    (void)ppClassInstances;
+    if (pNumClassInstances)
+        *pNumClassInstances = 0;
+    GetOne(state.vertexShader, ppVertexShader);
+}
+
+void WINAPI DeviceContext::IAGetInputLayout(ID3D11InputLayout** ppInputLayout)
+{
+    if (RecorderOn())
+        CallRecord("IAGetInputLayout").Commit();
+    GetOne(state.inputLayout, ppInputLayout);
+}
+
+void WINAPI DeviceContext::IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers,
+                                              ID3D11Buffer** ppVertexBuffers, UINT* pStrides,
+                                              UINT* pOffsets)
+{
+    if (RecorderOn())
+        CallRecord("IAGetVertexBuffers").Uint(StartSlot).Uint(NumBuffers).Commit();
+    for (UINT i = 0; i < NumBuffers; ++i)
+    {
+        const UINT slot = StartSlot + i;
+        const bool inRange = slot < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT;
+        if (ppVertexBuffers)
+        {
+            Buffer* b = inRange ? state.vertexBuffers[slot].buffer.Get() : nullptr;
+            if (b)
+                b->AddRefPublic();
+            ppVertexBuffers[i] = b;
+        }
+        if (pStrides)
+            pStrides[i] = inRange ? state.vertexBuffers[slot].stride : 0;
+        if (pOffsets)
+            pOffsets[i] = inRange ? state.vertexBuffers[slot].offset : 0;
+    }
+}
+
+void WINAPI DeviceContext::IAGetIndexBuffer(ID3D11Buffer** pIndexBuffer, DXGI_FORMAT* Format,
+                                            UINT* Offset)
+{
+    if (RecorderOn())
+        CallRecord("IAGetIndexBuffer").Commit();
+    GetOne(state.indexBuffer, pIndexBuffer);
+    if (Format)
+        *Format = state.indexFormat;
+    if (Offset)
+        *Offset = state.indexOffset;
+}
+
+void WINAPI DeviceContext::IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* pTopology)
+{
+    if (RecorderOn())
+        CallRecord("IAGetPrimitiveTopology").Commit();
+    if (pTopology)
+        *pTopology = state.topology;
+}
+
+void WINAPI DeviceContext::OMGetRenderTargets(UINT NumViews, ID3D11RenderTargetView** ppViews,
+                                              ID3D11DepthStencilView** ppDepthStencilView)
+{
+    if (RecorderOn())
+        CallRecord("OMGetRenderTargets").Uint(NumViews).Commit();
+    GetRange(state.renderTargets, 0, NumViews, ppViews);
+    GetOne(state.depthStencil, ppDepthStencilView);
+}
+
+void WINAPI DeviceContext::OMGetBlendState(ID3D11BlendState** ppBlendState, FLOAT BlendFactor[4],
+                                           UINT* pSampleMask)
+{
+    if (RecorderOn())
+        CallRecord("OMGetBlendState").Commit();
+    GetOne(state.blend, ppBlendState);
+    if (BlendFactor)
+        std::copy(state.blendFactor, state.blendFactor + 4, BlendFactor);
+    if (pSampleMask)
+        *pSampleMask = state.sampleMask;
+}
+
+void WINAPI DeviceContext::OMGetDepthStencilState(ID3D11DepthStencilState** ppDepthStencilState,
+                                                  UINT* pStencilRef)
+{
+    if (RecorderOn())
+        CallRecord("OMGetDepthStencilState").Commit();
+    GetOne(state.depthStencilState, ppDepthStencilState);
+    if (pStencilRef)
+        *pStencilRef = state.stencilRef;
+}
+
+void WINAPI DeviceContext::RSGetState(ID3D11RasterizerState** ppRasterizerState)
+{
+    if (RecorderOn())
+        CallRecord("RSGetState").Commit();
+    GetOne(state.rasterizer, ppRasterizerState);
+}
+
+void WINAPI DeviceContext::RSGetViewports(UINT* pNumViewports, D3D11_VIEWPORT* pViewports)
+{
+    if (RecorderOn())
+        CallRecord("RSGetViewports").Commit();
+    if (!pNumViewports)
+        return;
+    if (pViewports)
+    {
+        const UINT n = std::min(*pNumViewports, state.numViewports);
+        std::copy(state.viewports, state.viewports + n, pViewports);
+        // Entries beyond the bound viewports are zero.
+        for (UINT i = n; i < *pNumViewports && i < 16; ++i)
+            pViewports[i] = D3D11_VIEWPORT{};
+    }
+    else
+    {
+        *pNumViewports = state.numViewports;
+    }
+}
+
+void WINAPI DeviceContext::ClearState()
+{
+    if (RecorderOn())
+        CallRecord("ClearState").Commit();
+    DropState();
+}
+
+void WINAPI DeviceContext::Flush()
+{
+    if (RecorderOn())
+        CallRecord("Flush").Commit();
+}
+
+D3D11_DEVICE_CONTEXT_TYPE WINAPI DeviceContext::GetType()
+{
+    return D3D11_DEVICE_CONTEXT_IMMEDIATE;
+}
+
+} // namespace platform::d3d11

@@ -1,0 +1,161 @@
+// The immediate context and the whole pipeline state it keeps.
+#pragma once
+
+#include "objects.h"
+
+#include <cstdint>
+
+namespace platform::d3d11
+{
+
+struct VertexBufferBinding
+{
+    InternalRef<Buffer> buffer;
+    UINT stride = 0;
+    UINT offset = 0;
+};
+
+// One programmable stage's bindings (vertex or pixel).
+struct StageBindings
+{
+    InternalRef<Buffer> constantBuffers[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT];
+    InternalRef<ShaderResourceView> resources[D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT];
+    InternalRef<SamplerState> samplers[D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT];
+};
+
+// Everything the context's setters change. Bound objects are held by internal references,
+// so a state object released by the program stays usable while bound. A null state object
+// means the platform's default (DefaultRasterizerDesc and the others in objects.h).
+struct PipelineState
+{
+    // Input assembler
+    InternalRef<InputLayout> inputLayout;
+    VertexBufferBinding vertexBuffers[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT];
+    InternalRef<Buffer> indexBuffer;
+    DXGI_FORMAT indexFormat = DXGI_FORMAT_UNKNOWN;
+    UINT indexOffset = 0;
+    D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+
+    // Shader stages
+    InternalRef<VertexShader> vertexShader;
+    StageBindings vs;
+    InternalRef<PixelShader> pixelShader;
+    StageBindings ps;
+
+    // Rasterizer
+    InternalRef<RasterizerState> rasterizer;
+    D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
+    UINT numViewports = 0;
+
+    // Output merger
+    InternalRef<RenderTargetView> renderTargets[D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT];
+    UINT numRenderTargets = 0;
+    InternalRef<DepthStencilView> depthStencil;
+    InternalRef<BlendState> blend;
+    FLOAT blendFactor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    UINT sampleMask = D3D11_DEFAULT_SAMPLE_MASK;
+    InternalRef<DepthStencilState> depthStencilState;
+    UINT stencilRef = 0;
+};
+
+class DeviceContext final : public Child<ID3D11DeviceContext>
+{
+public:
+    explicit DeviceContext(Device* owner);
+
+    // Pipeline setters and draws, in the interface's order.
+    void WINAPI VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                     ID3D11Buffer* const* ppConstantBuffers) override;
+    void WINAPI PSSetShaderResources(UINT StartSlot, UINT NumViews,
+                                     ID3D11ShaderResourceView* const* ppViews) override;
+    void WINAPI PSSetShader(ID3D11PixelShader* pPixelShader,
+                            ID3D11ClassInstance* const* ppClassInstances,
+                            UINT NumClassInstances) override;
+    void WINAPI PSSetSamplers(UINT StartSlot, UINT NumSamplers,
+                              ID3D11SamplerState* const* ppSamplers) override;
+    void WINAPI VSSetShader(ID3D11VertexShader* pVertexShader,
+                            ID3D11ClassInstance* const* ppClassInstances,
+                            UINT NumClassInstances) override;
+    void WINAPI DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
+                            INT BaseVertexLocation) override;              // pipeline.cpp
+    void WINAPI Draw(UINT VertexCount, UINT StartVertexLocation) override; // pipeline.cpp
+    HRESULT WINAPI Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
+                       UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource) override;
+    void WINAPI Unmap(ID3D11Resource* pResource, UINT Subresource) override;
+    void WINAPI PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                     ID3D11Buffer* const* ppConstantBuffers) override;
+    void WINAPI IASetInputLayout(ID3D11InputLayout* pInputLayout) override;
+    void WINAPI IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
+                                   ID3D11Buffer* const* ppVertexBuffers, const UINT* pStrides,
+                                   const UINT* pOffsets) override;
+    void WINAPI IASetIndexBuffer(ID3D11Buffer* pIndexBuffer, DXGI_FORMAT Format,
+                                 UINT Offset) override;
+    void WINAPI IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) override;
+    void WINAPI VSSetShaderResources(UINT StartSlot, UINT NumViews,
+                                     ID3D11ShaderResourceView* const* ppViews) override;
+    void WINAPI VSSetSamplers(UINT StartSlot, UINT NumSamplers,
+                              ID3D11SamplerState* const* ppSamplers) override;
+    void WINAPI OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppViews,
+                                   ID3D11DepthStencilView* pDepthStencilView) override;
+    void WINAPI OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4],
+                                UINT SampleMask) override;
+    void WINAPI OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState,
+                                       UINT StencilRef) override;
+    void WINAPI RSSetState(ID3D11RasterizerState* pRasterizerState) override;
+    void WINAPI RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports) override;
+    void WINAPI CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource) override;
+    void WINAPI UpdateSubresource(ID3D11Resource* pDstResource, UINT DstSubresource,
+                                  const D3D11_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
+                                  UINT SrcDepthPitch) override;
+    void WINAPI ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView,
+                                      const FLOAT ColorRGBA[4]) override;
+    void WINAPI ClearDepthStencilView(ID3D11DepthStencilView* pDepthStencilView, UINT ClearFlags,
+                                      FLOAT Depth, UINT8 Stencil) override;
+
+    // Getters
+    void WINAPI VSGetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                     ID3D11Buffer** ppConstantBuffers) override;
+    void WINAPI PSGetShaderResources(UINT StartSlot, UINT NumViews,
+                                     ID3D11ShaderResourceView** ppViews) override;
+    void WINAPI PSGetShader(ID3D11PixelShader** ppPixelShader,
+                            ID3D11ClassInstance** ppClassInstances,
+                            UINT* pNumClassInstances) override;
+    void WINAPI PSGetSamplers(UINT StartSlot, UINT NumSamplers,
+                              ID3D11SamplerState** ppSamplers) override;
+    void WINAPI VSGetShader(ID3D11VertexShader** ppVertexShader,
+                            ID3D11ClassInstance** ppClassInstances,
+                            UINT* pNumClassInstances) override;
+    void WINAPI PSGetConstantBuffers(UINT StartSlot, UINT NumBuffers,
+                                     ID3D11Buffer** ppConstantBuffers) override;
+    void WINAPI IAGetInputLayout(ID3D11InputLayout** ppInputLayout) override;
+    void WINAPI IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer** ppVertexBuffers,
+                                   UINT* pStrides, UINT* pOffsets) override;
+    void WINAPI IAGetIndexBuffer(ID3D11Buffer** pIndexBuffer, DXGI_FORMAT* Format,
+                                 UINT* Offset) override;
+    void WINAPI IAGetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY* pTopology) override;
+    void WINAPI OMGetRenderTargets(UINT NumViews, ID3D11RenderTargetView** ppViews,
+                                   ID3D11DepthStencilView** ppDepthStencilView) override;
+    void WINAPI OMGetBlendState(ID3D11BlendState** ppBlendState, FLOAT BlendFactor[4],
+                                UINT* pSampleMask) override;
+    void WINAPI OMGetDepthStencilState(ID3D11DepthStencilState** ppDepthStencilState,
+                                       UINT* pStencilRef) override;
+    void WINAPI RSGetState(ID3D11RasterizerState** ppRasterizerState) override;
+    void WINAPI RSGetViewports(UINT* pNumViewports, D3D11_VIEWPORT* pViewports) override;
+    void WINAPI ClearState() override;
+    void WINAPI Flush() override;
+    D3D11_DEVICE_CONTEXT_TYPE WINAPI GetType() override;
+
+    // The state the setters built; the rasterizer executes draws from it.
+    PipelineState state;
+
+    // Drops every binding without recording (used when the device goes away).
+    void DropState();
+    // Called by the device as it is destroyed.
+    void DestroyWithDevice() { Destroy(); }
+
+protected:
+    bool Answers(REFIID riid) const override;
+    void CheckLifetime() override; // the device decides when its context goes
+};
+
+} // namespace platform::d3d11

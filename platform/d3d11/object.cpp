@@ -1,0 +1,250 @@
+// Object lifetime, the registry of live objects and private data.
+
+#include "object.h"
+#include "registry.h"
+
+#include "winapi/kernel32.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace platform::d3d11
+{
+
+namespace
+{
+
+struct Registry
+{
+    std::mutex lock;
+    std::map<std::uint64_t, Object*> byId;
+    std::uint64_t nextId = 1;
+    std::size_t overReleases = 0;
+};
+
+Registry& TheRegistry()
+{
+    // Never destroyed: objects may be released from static destructors of other modules.
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+} // namespace
+
+// ---- PrivateData ------------------------------------------------------------------------------
+
+PrivateData::~PrivateData()
+{
+    for (Entry& e : entries)
+        if (e.object)
+            e.object->Release();
+}
+
+void PrivateData::Remove(REFGUID guid)
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+    {
+        if (it->guid == guid)
+        {
+            IUnknown* object = it->object;
+            entries.erase(it);
+            if (object)
+                object->Release();
+            return;
+        }
+    }
+}
+
+HRESULT PrivateData::Set(REFGUID guid, UINT size, const void* data)
+{
+    if (!data)
+    {
+        // Null data removes the entry (the size is not looked at then).
+        Remove(guid);
+        return S_OK;
+    }
+    if (size == 0)
+        return E_INVALIDARG;
+    Remove(guid);
+    Entry entry{guid, {}, nullptr};
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    entry.bytes.assign(bytes, bytes + size);
+    entries.push_back(std::move(entry));
+    return S_OK;
+}
+
+HRESULT PrivateData::SetInterface(REFGUID guid, const IUnknown* object)
+{
+    IUnknown* held = const_cast<IUnknown*>(object);
+    if (held)
+        held->AddRef();
+    Remove(guid);
+    if (held)
+        entries.push_back(Entry{guid, {}, held});
+    return S_OK;
+}
+
+HRESULT PrivateData::Get(REFGUID guid, UINT* size, void* data) const
+{
+    if (!size)
+        return E_INVALIDARG;
+    for (const Entry& e : entries)
+    {
+        if (!(e.guid == guid))
+            continue;
+        const UINT needed = e.object ? UINT(sizeof(IUnknown*)) : UINT(e.bytes.size());
+        if (!data)
+        {
+            *size = needed;
+            return S_OK;
+        }
+        if (*size < needed)
+        {
+            *size = needed;
+            return DXGI_ERROR_MORE_DATA;
+        }
+        *size = needed;
+        if (e.object)
+        {
+            e.object->AddRef();
+            std::memcpy(data, &e.object, sizeof(IUnknown*));
+        }
+        else
+        {
+            std::memcpy(data, e.bytes.data(), needed);
+        }
+        return S_OK;
+    }
+    *size = 0;
+    return DXGI_ERROR_NOT_FOUND;
+}
+
+std::string PrivateData::DebugName() const
+{
+    for (const Entry& e : entries)
+    {
+        if (e.guid == WKPDID_D3DDebugObjectName && !e.object)
+        {
+            std::string name(e.bytes.begin(), e.bytes.end());
+            const auto zero = name.find('\0');
+            if (zero != std::string::npos)
+                name.resize(zero);
+            return name;
+        }
+    }
+    return {};
+}
+
+// ---- Object -----------------------------------------------------------------------------------
+
+Object::Object(const char* type) : typeName(type)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    id = r.nextId++;
+    r.byId[id] = this;
+}
+
+Object::~Object()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.byId.erase(id);
+}
+
+ULONG Object::AddRefPublic()
+{
+    return ++publicRefs;
+}
+
+ULONG Object::ReleasePublic()
+{
+    ULONG current = publicRefs.load();
+    while (true)
+    {
+        if (current == 0)
+        {
+            Registry& r = TheRegistry();
+            {
+                std::lock_guard<std::mutex> guard(r.lock);
+                ++r.overReleases;
+            }
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "D3D11 ERROR: %s::Release: the object (id %llu, name '%s') has no "
+                          "references left to release\n",
+                          typeName, static_cast<unsigned long long>(id), DebugName().c_str());
+            OutputDebugStringA(text);
+            return 0;
+        }
+        if (publicRefs.compare_exchange_weak(current, current - 1))
+            break;
+    }
+    const ULONG now = current - 1;
+    if (now == 0)
+        CheckLifetime();
+    return now;
+}
+
+void Object::AddRefInternal()
+{
+    ++internalRefs;
+}
+
+void Object::ReleaseInternal()
+{
+    if (--internalRefs == 0)
+        CheckLifetime();
+}
+
+void Object::CheckLifetime()
+{
+    if (publicRefs.load() == 0 && internalRefs.load() == 0)
+        Destroy();
+}
+
+Object* ObjectOf(const IUnknown* unknown)
+{
+    if (!unknown)
+        return nullptr;
+    return dynamic_cast<Object*>(const_cast<IUnknown*>(unknown));
+}
+
+// ---- Registry access for the test interface ---------------------------------------------------
+
+std::vector<LiveEntry> SnapshotLiveObjects()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    std::vector<LiveEntry> list;
+    list.reserve(r.byId.size());
+    for (const auto& [id, object] : r.byId)
+        list.push_back(LiveEntry{id, object->TypeName(), object->DebugName(), object->PublicRefs(),
+                                 object->InternalRefs()});
+    return list;
+}
+
+bool IsLive(std::uint64_t id)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.byId.count(id) != 0;
+}
+
+std::size_t OverReleases()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.overReleases;
+}
+
+void ResetOverReleases()
+{
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.overReleases = 0;
+}
+
+} // namespace platform::d3d11

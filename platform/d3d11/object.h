@@ -1,0 +1,164 @@
+// Lifetime of every object of the Direct3D 11 / DXGI layer.
+//
+// An object carries two counts: the program's references (`publicRefs`, what AddRef and Release
+// return, starting at 1) and the layer's own references (`internalRefs`: a view on its
+// resource, the context on a bound object, a child on its device). It is destroyed when both
+// are zero. Every live object is listed in a process-wide registry for the live-object report.
+#pragma once
+
+#include "winapi/d3d11.h"
+#include "winapi/dxgi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::d3d11
+{
+
+// Data attached with SetPrivateData / SetPrivateDataInterface.
+class PrivateData
+{
+public:
+    PrivateData() = default;
+    PrivateData(const PrivateData&) = delete;
+    PrivateData& operator=(const PrivateData&) = delete;
+    ~PrivateData();
+
+    HRESULT Set(REFGUID guid, UINT size, const void* data);
+    HRESULT SetInterface(REFGUID guid, const IUnknown* object);
+    HRESULT Get(REFGUID guid, UINT* size, void* data) const;
+    // The debug name (WKPDID_D3DDebugObjectName), up to its first zero byte.
+    std::string DebugName() const;
+
+private:
+    struct Entry
+    {
+        GUID guid;
+        std::vector<std::uint8_t> bytes;
+        IUnknown* object = nullptr; // holds a reference when set
+    };
+    void Remove(REFGUID guid);
+    std::vector<Entry> entries;
+};
+
+// The lifetime part of every object. Not an interface: the concrete classes derive from their
+// interface and from Object (see Com below).
+class Object
+{
+public:
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ULONG AddRefPublic();
+    ULONG ReleasePublic();
+    void AddRefInternal();
+    void ReleaseInternal();
+
+    ULONG PublicRefs() const { return publicRefs.load(); }
+    ULONG InternalRefs() const { return internalRefs.load(); }
+    std::uint64_t Id() const { return id; }
+    const char* TypeName() const { return typeName; }
+    std::string DebugName() const { return privateData.DebugName(); }
+
+    // The IUnknown face of this object (for identities in the recorder and reports).
+    virtual IUnknown* Unknown() = 0;
+
+    PrivateData privateData;
+
+protected:
+    explicit Object(const char* typeName);
+    virtual ~Object();
+
+    // Called whenever a count changed and might allow destruction; the default destroys the
+    // object when both counts are zero. The device overrides it to take its context along.
+    virtual void CheckLifetime();
+    void Destroy() { delete this; }
+    // For objects that come into being without a program reference (the immediate context).
+    void StartUnreferenced() { publicRefs = 0; }
+
+private:
+    std::atomic<ULONG> publicRefs{1};
+    std::atomic<ULONG> internalRefs{0};
+    std::uint64_t id;
+    const char* typeName;
+};
+
+// Looks up the object of the layer behind an interface pointer; null for null.
+Object* ObjectOf(const IUnknown* unknown);
+
+// Holds an internal reference to an object of the layer (bound state, a view's resource).
+template <class T>
+class InternalRef
+{
+public:
+    InternalRef() = default;
+    explicit InternalRef(T* object) : ptr(object) { Acquire(); }
+    InternalRef(const InternalRef& other) : ptr(other.ptr) { Acquire(); }
+    InternalRef& operator=(const InternalRef& other)
+    {
+        Reset(other.ptr);
+        return *this;
+    }
+    ~InternalRef() { Release(); }
+
+    void Reset(T* object = nullptr)
+    {
+        if (object == ptr)
+            return;
+        T* old = ptr;
+        ptr = object;
+        Acquire();
+        if (old)
+            old->ReleaseInternal();
+    }
+    T* Get() const { return ptr; }
+    T* operator->() const { return ptr; }
+    explicit operator bool() const { return ptr != nullptr; }
+
+private:
+    void Acquire()
+    {
+        if (ptr)
+            ptr->AddRefInternal();
+    }
+    void Release()
+    {
+        if (ptr)
+            ptr->ReleaseInternal();
+        ptr = nullptr;
+    }
+    T* ptr = nullptr;
+};
+
+// IUnknown over Object for a concrete class implementing interface I. `ids` are the interface
+// ids the object answers to in QueryInterface, besides IUnknown.
+template <class I>
+class Com : public I, public Object
+{
+public:
+    HRESULT WINAPI QueryInterface(REFIID riid, void** ppvObject) override
+    {
+        if (!ppvObject)
+            return E_POINTER;
+        *ppvObject = nullptr;
+        if (riid == IID_IUnknown || Answers(riid))
+        {
+            *ppvObject = static_cast<I*>(this);
+            AddRefPublic();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG WINAPI AddRef() override { return AddRefPublic(); }
+    ULONG WINAPI Release() override { return ReleasePublic(); }
+    IUnknown* Unknown() override { return static_cast<I*>(this); }
+
+protected:
+    explicit Com(const char* type) : Object(type) {}
+    // Whether riid names I or one of its bases (IUnknown aside).
+    virtual bool Answers(REFIID riid) const = 0;
+};
+
+} // namespace platform::d3d11

@@ -266,6 +266,8 @@ bool ReadCode(const Reader& r, Module& m, std::string* error)
         ins.operandCount = static_cast<std::uint8_t>((token >> 8) & 0x7);
         ins.saturate = (token >> 11) & 1;
         const std::uint32_t length = (token >> 16) & 0xFF;
+        if (token & 0xFF00F000u)
+            return Fail(error, "reserved instruction bits set");
         if (ins.operandCount > 4)
             return Fail(error, "too many operands");
         for (int k = 0; k < ins.operandCount; ++k)

@@ -769,6 +769,9 @@ std::unique_ptr<Backend> CreateSdlBackend()
     // Signals keep their usual meaning (SDL would otherwise turn SIGINT and SIGTERM into an
     // event that a game may never look at).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's own framebuffer (shared memory on X11): a texture-backed one would make SDL
+    // recreate the native window with a GPU context at the first present.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
     return std::make_unique<SdlBackend>();

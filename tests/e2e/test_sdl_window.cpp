@@ -1,0 +1,431 @@
+// The SDL2 backend in a real X server (Xvfb, started here on a free display): the window's title
+// and client size as the X server sees them, a presented frame read back from the screen, and
+// the two ways a frame loop ends, an Escape key typed through XTest and the close request a
+// window manager sends.
+
+#include "platform/surface.h"
+#include "platform/user_testing.h"
+#include "winapi/windows.h"
+
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines short macro names such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace platform::testing;
+
+namespace
+{
+
+constexpr LONG kWidth = 400;
+constexpr LONG kHeight = 300;
+
+bool g_sawEscapeChar = false;
+bool g_sawDestroy = false;
+
+LRESULT CALLBACK GameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_DESTROY:
+        g_sawDestroy = true;
+        PostQuitMessage(0);
+        return 0;
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_CHAR:
+        if (wParam == 27)
+        {
+            g_sawEscapeChar = true;
+            PostQuitMessage(0);
+        }
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size())
+    {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        std::string candidate(dirs, start, end - start);
+        candidate += '/';
+        candidate += program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Windows of an earlier test may vanish while this one looks at them; such errors only mean
+// "look again".
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+class SdlWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Whatever happens, the test process and its server end well within the harness's
+        // time limit.
+        std::thread(
+            []
+            {
+                std::this_thread::sleep_for(std::chrono::seconds(50));
+                if (server_ > 0)
+                    kill(server_, SIGKILL);
+                std::fprintf(stderr, "end-to-end watchdog: giving up\n");
+                _exit(3);
+            })
+            .detach();
+
+        if (!OnPath("Xvfb"))
+        {
+            skipReason_ = "Xvfb is not installed";
+            return;
+        }
+        for (int number = 57; number < 160 && server_ <= 0; ++number)
+        {
+            const std::string digits = std::to_string(number);
+            std::string lock = "/tmp/.X";
+            lock += digits;
+            lock += "-lock";
+            std::string socket = "/tmp/.X11-unix/X";
+            socket += digits;
+            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0)
+                continue;
+            displayName_ = ":";
+            displayName_ += digits;
+            if (StartServer())
+                break;
+        }
+        if (server_ <= 0)
+        {
+            skipReason_ = "no Xvfb server could be started";
+            return;
+        }
+        setenv("DISPLAY", displayName_.c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("VEKO_PLATFORM_HEADLESS");
+    }
+
+    static bool StartServer()
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string display = displayName_;
+        char* argv[] = {const_cast<char*>("Xvfb"),
+                        display.data(),
+                        const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),
+                        const_cast<char*>("1024x768x24"),
+                        const_cast<char*>("-noreset"),
+                        const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),
+                        nullptr};
+        pid_t pid = 0;
+        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed)
+            return false;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return false; // the display was taken after all
+            if (Display* probe = XOpenDisplay(displayName_.c_str()))
+            {
+                XCloseDisplay(probe);
+                server_ = pid;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+
+    static void TearDownTestSuite()
+    {
+        ResetUserLayer(WindowBackend::Headless); // closes SDL's connection first
+        if (server_ > 0)
+        {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = 0;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (server_ <= 0)
+            GTEST_SKIP() << skipReason_;
+        ASSERT_TRUE(ResetUserLayer(WindowBackend::Sdl)) << "SDL2 video on " << displayName_;
+        x_ = XOpenDisplay(displayName_.c_str());
+        ASSERT_NE(x_, nullptr);
+        XSetErrorHandler(IgnoreXErrors);
+        g_sawEscapeChar = false;
+        g_sawDestroy = false;
+    }
+
+    void TearDown() override
+    {
+        ResetUserLayer(WindowBackend::Headless);
+        if (x_)
+            XCloseDisplay(x_);
+    }
+
+    // The engine's window: class, adjusted size, window, show, update.
+    HWND OpenWindow()
+    {
+        // A title of its own per test, so that no window of an earlier test is mistaken for it.
+        title_ = std::string("Spryte end-to-end ") +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = GameProc;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = "EngineWindowClass";
+        if (!RegisterClassExA(&wc))
+            return nullptr;
+        RECT r{0, 0, kWidth, kHeight};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+        HWND hwnd = CreateWindowExA(0, "EngineWindowClass", title_.c_str(), WS_OVERLAPPEDWINDOW,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                                    r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
+        if (hwnd)
+        {
+            ShowWindow(hwnd, SW_SHOWDEFAULT);
+            UpdateWindow(hwnd);
+        }
+        return hwnd;
+    }
+
+    // Our window as the X server knows it: the top-level window with our title.
+    ::Window FindXWindow()
+    {
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            XSync(x_, False);
+            ::Window root = DefaultRootWindow(x_), parent = 0, *children = nullptr;
+            unsigned count = 0;
+            ::Window found = 0;
+            if (XQueryTree(x_, root, &root, &parent, &children, &count))
+            {
+                // Newest on top: the list runs from the bottom of the stack upwards.
+                for (unsigned i = count; i-- > 0 && !found;)
+                {
+                    XWindowAttributes attributes{};
+                    if (!XGetWindowAttributes(x_, children[i], &attributes) ||
+                        attributes.map_state != IsViewable)
+                        continue;
+                    char* name = nullptr;
+                    if (XFetchName(x_, children[i], &name) && name)
+                    {
+                        if (title_ == name)
+                            found = children[i];
+                        XFree(name);
+                    }
+                }
+                if (children)
+                    XFree(children);
+            }
+            if (found)
+                return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return 0;
+    }
+
+    // One frame of the engine's loop; true once the pump has taken WM_QUIT.
+    bool Frame(HWND hwnd, const std::vector<std::uint8_t>& pixels)
+    {
+        while (PeekMessageA(&record_, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&record_);
+            DispatchMessageA(&record_);
+        }
+        platform::PresentToWindow(hwnd, pixels.data(), kWidth, kHeight, kWidth * 4, false, true);
+        return record_.message == WM_QUIT;
+    }
+
+    // Runs frames until the loop ends or about five seconds have passed.
+    bool RunUntilQuit(HWND hwnd, const std::vector<std::uint8_t>& pixels)
+    {
+        for (int frame = 0; frame < 300; ++frame)
+            if (Frame(hwnd, pixels))
+                return true;
+        return false;
+    }
+
+    static std::vector<std::uint8_t> TestPattern()
+    {
+        // Left half red, right half blue, a green square at (100, 100) to (139, 139); the red
+        // half has alpha 0, which must not make it transparent.
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kWidth) * kHeight * 4);
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+            {
+                std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+                const bool square = x >= 100 && x < 140 && y >= 100 && y < 140;
+                p[0] = !square && x < kWidth / 2 ? 255 : 0;
+                p[1] = square ? 255 : 0;
+                p[2] = !square && x >= kWidth / 2 ? 255 : 0;
+                p[3] = x < kWidth / 2 ? 0 : 255;
+            }
+        return rgba;
+    }
+
+    static inline pid_t server_ = 0;
+    static inline std::string displayName_;
+    static inline std::string skipReason_;
+    Display* x_ = nullptr;
+    std::string title_;
+    MSG record_{};
+};
+
+TEST_F(SdlWindow, ShowsTheTitleAndClientSizeAndNeverBlocksOnAMessageBox)
+{
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(ActiveWindowBackend(), WindowBackend::Sdl);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u) << "no top-level X window titled \"" << title_ << "\"";
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(x_, xwindow, &attributes));
+    EXPECT_EQ(attributes.width, kWidth);
+    EXPECT_EQ(attributes.height, kHeight);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(hwnd, &client));
+    EXPECT_EQ(client.right, kWidth);
+    EXPECT_EQ(client.bottom, kHeight);
+
+    // No window manager runs, so no person could answer: recorded and answered at once.
+    EXPECT_EQ(MessageBoxA(hwnd, "Nobody is here.", "Error", MB_OKCANCEL), IDOK);
+    ASSERT_EQ(RecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(RecordedMessageBoxes()[0].text, "Nobody is here.");
+}
+
+TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
+{
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u);
+    const std::vector<std::uint8_t> pattern = TestPattern();
+
+    struct Probe
+    {
+        int x, y;
+        unsigned long red, green, blue;
+    };
+    const Probe probes[] = {{10, 10, 255, 0, 0},   {190, 290, 255, 0, 0}, {210, 10, 0, 0, 255},
+                            {399, 299, 0, 0, 255}, {100, 100, 0, 255, 0}, {139, 139, 0, 255, 0},
+                            {140, 140, 255, 0, 0}};
+    int mismatches = -1;
+    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt)
+    {
+        Frame(hwnd, pattern);
+        XSync(x_, False);
+        XImage* image = XGetImage(x_, xwindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const auto channel = [](unsigned long pixel, unsigned long mask)
+        {
+            int shift = 0;
+            while (mask && !(mask & 1))
+                mask >>= 1, ++shift;
+            return mask ? ((pixel >> shift) & mask) * 255 / mask : 0;
+        };
+        mismatches = 0;
+        for (const Probe& p : probes)
+        {
+            const unsigned long pixel = XGetPixel(image, p.x, p.y);
+            if (channel(pixel, image->red_mask) != p.red ||
+                channel(pixel, image->green_mask) != p.green ||
+                channel(pixel, image->blue_mask) != p.blue)
+                ++mismatches;
+        }
+        XDestroyImage(image);
+    }
+    EXPECT_EQ(mismatches, 0) << "the screen does not show the presented frame";
+}
+
+TEST_F(SdlWindow, EscapeTypedThroughXTestEndsTheLoop)
+{
+    if (!OnPath("xdotool"))
+        GTEST_SKIP() << "xdotool is not installed";
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u);
+    const std::vector<std::uint8_t> pattern = TestPattern();
+    ASSERT_FALSE(Frame(hwnd, pattern));
+
+    XSetInputFocus(x_, xwindow, RevertToPointerRoot, CurrentTime);
+    XSync(x_, False);
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+
+    EXPECT_TRUE(RunUntilQuit(hwnd, pattern));
+    EXPECT_TRUE(g_sawEscapeChar) << "Escape arrives as the character 27";
+    EXPECT_TRUE(IsWindow(hwnd)) << "Escape does not destroy the window";
+}
+
+TEST_F(SdlWindow, CloseRequestEndsTheLoop)
+{
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u);
+    const std::vector<std::uint8_t> pattern = TestPattern();
+    ASSERT_FALSE(Frame(hwnd, pattern));
+
+    // What a window manager sends when its close button is pressed.
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xwindow;
+    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    ASSERT_TRUE(XSendEvent(x_, xwindow, False, NoEventMask, &event));
+    XSync(x_, False);
+
+    EXPECT_TRUE(RunUntilQuit(hwnd, pattern));
+    EXPECT_TRUE(g_sawDestroy);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+} // namespace

@@ -11,6 +11,8 @@
 #include "Util.h"
 #include "Vec3.h"
 
+#include <cmath>
+
 namespace Veko
 {
 
@@ -20,19 +22,6 @@ namespace
 {
 
 const Simd4 IdentityQuat = Set(0.0f, 0.0f, 0.0f, 1.0f);
-
-// Quaternion product q * p (q applies first):
-//   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
-//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
-// Lane 3 of each partial product carries one term of w.
-inline Simd4 Product(Simd4 q, Simd4 p)
-{
-    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                        // q pw
-    const Simd4 b = Mul(NegW(Swz<3, 3, 3, 0>(q)), Swz<0, 1, 2, 0>(p)); // qw p, -qx px
-    const Simd4 c = Mul(NegW(Swz<2, 0, 1, 1>(q)), Swz<1, 2, 0, 1>(p)); // qz py .., -qy py
-    const Simd4 d = Mul(Swz<1, 2, 0, 2>(q), Swz<2, 0, 1, 2>(p));       // qy pz .., qz pz
-    return Add(Add(a, b), Sub(c, d));
-}
 
 // (ax bx + ay by) + (aw bw + az bz), in every lane.
 inline Simd4 Dot4(Simd4 a, Simd4 b)
@@ -96,6 +85,11 @@ bool AllZero(Simd4 d, float tolerance)
     }
     return true;
 }
+
+// The product is inline in the header for the callers' loops; this library still exports
+// its own copy.
+[[gnu::used]] const auto ExportedProduct =
+    static_cast<Quat (Quat::*)(const Quat&) const>(&Quat::operator*);
 
 } // namespace
 
@@ -176,8 +170,42 @@ void Quat::set(const Mat4& m)
     const float m9 = Get(m._rows[2], 1);
     const float m10 = Get(m._rows[2], 2);
 
-    // Strict comparisons throughout: ties go to the later branch.
+    // Four branches, picked by strict comparisons so that ties go to the later one:
+    //   0: tr > 0                  s = sqrt(tr + 1)             w = s/2
+    //   1: m0 > m5 and m0 > m10    s = sqrt(m0 + 1 - m5 - m10)  x = s/2
+    //   2: m5 > m10                s = sqrt(m5 + 1 - m0 - m10)  y = s/2
+    //   3: otherwise               s = sqrt(m10 + 1 - m0 - m5)  z = s/2
+    // With k = 0.5/s the other three components are the differences (m6 - m9, m8 - m2,
+    // m1 - m4) or the sums (m4 + m1, m8 + m2, m6 + m9) times k. Radicands are summed left to
+    // right, ((d + 1) - e) - f.
     const float tr = m0 + m5 + m10;
+#if defined(TENSEL_SSE2)
+    // The branch is as random as the rotation: the four tests go through one packed compare
+    // and a table, leaving a single jump (the switch) to mispredict.
+    const int tests = _mm_movemask_ps(_mm_cmpgt_ps(Set(tr, m0, m0, m5), Set(0.0f, m5, m10, m10)));
+    // tests: bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10.
+    static constexpr unsigned char BranchOf[16] = {3, 0, 3, 0, 3, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1, 0};
+    const int branch = BranchOf[tests];
+    const float radicand[4] = {tr + 1.0f, m0 + 1.0f - m5 - m10, m5 + 1.0f - m0 - m10,
+                               m10 + 1.0f - m0 - m5};
+    const float s = Lane0(_mm_sqrt_ss(_mm_set_ss(radicand[branch])));
+    const float k = 0.5f / s;
+    switch (branch)
+    {
+    case 0:
+        _mq = Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
+        break;
+    case 1:
+        _mq = Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
+        break;
+    case 2:
+        _mq = Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
+        break;
+    default:
+        _mq = Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
+        break;
+    }
+#else
     if (tr > 0.0f)
     {
         const float s = Trig::sqrt(tr + 1.0f);
@@ -202,6 +230,7 @@ void Quat::set(const Mat4& m)
         const float k = 0.5f / s;
         _mq = Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
     }
+#endif
 }
 
 void Quat::set(Rot1 axis, float angle)
@@ -483,20 +512,15 @@ Quat operator/(float s, const Quat& q)
     return r;
 }
 
-Quat Quat::operator*(const Quat& p) const
-{
-    return Quat(Product(_mq, p._mq));
-}
-
 Quat& Quat::operator*=(const Quat& p)
 {
-    _mq = Product(_mq, p._mq);
+    _mq = QuatProduct(_mq, p._mq);
     return *this;
 }
 
 Quat& Quat::operator*=(const Rot& r)
 {
-    _mq = Product(_mq, Quat(r)._mq);
+    _mq = QuatProduct(_mq, Quat(r)._mq);
     return *this;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Enum.h"
+#include "QuatLanes.h"
 #include "RotEnum.h"
 #include "Simd.h"
 #include "TenselExport.h"
@@ -102,8 +103,8 @@ public:
     // Component-wise exact division.
     Quat& operator/=(const Quat& p);
 
-    // Quaternion product, this applying first.
-    Quat operator*(const Quat& p) const;
+    // Quaternion product, this applying first (inline below, and exported).
+    TENSEL_API Quat operator*(const Quat& p) const;
     Quat& operator*=(const Quat& p);
     // q = q * Quat(r).
     Quat& operator*=(const Rot& r);
@@ -167,5 +168,10 @@ TENSEL_API Quat operator*(float s, const Quat& q);
 TENSEL_API Quat operator/(float s, const Quat& q);
 
 static_assert(sizeof(Quat) == 16, "Quat is one SIMD value");
+
+inline Quat Quat::operator*(const Quat& p) const
+{
+    return Quat(lanes::QuatProduct(_mq, p._mq));
+}
 
 } // namespace Veko

@@ -2,9 +2,8 @@
 
 #include "Quat.h"
 #include "QuatLanes.h"
-#include "Trig.h"
-
 #include <bit>
+#include <cmath>
 
 namespace Veko
 {
@@ -31,12 +30,11 @@ inline Simd4 SlerpLanes(Simd4 source, Simd4 target, float t)
     {
         return source;
     }
-    // Take the shorter arc.
-    if (c < 0.0f)
-    {
-        c = -c;
-        target = Neg(target);
-    }
+    // Take the shorter arc: c < 0 negates c and the target (without a branch, since the
+    // sign of c is as random as the inputs).
+    const Simd4 flip = SignIfNegative(c);
+    c = Lane0(Xor(Splat(c), flip));
+    target = Xor(target, flip);
     float a;
     float b;
     if (c >= NearCosine)
@@ -46,10 +44,11 @@ inline Simd4 SlerpLanes(Simd4 source, Simd4 target, float t)
     }
     else
     {
-        const float theta = Trig::acos(c);
-        const float k = 1.0f / Trig::sin(theta);
-        a = Trig::sin(theta * (1.0f - t)) * k;
-        b = Trig::sin(theta * t) * k;
+        // The runtime's single-precision functions, as Trig would call them.
+        const float theta = std::acos(c);
+        const float k = 1.0f / std::sin(theta);
+        a = std::sin(theta * (1.0f - t)) * k;
+        b = std::sin(theta * t) * k;
     }
     return Add(Mul(source, Splat(a)), Mul(target, Splat(b)));
 }

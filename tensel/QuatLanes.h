@@ -1,4 +1,5 @@
-// Four-lane helpers of the quaternion and transform code (internal to the library).
+// Four-lane helpers of the quaternion and transform code. Quat.h includes this header for
+// its inline product; nothing here is part of the interface a game uses.
 //
 // With SSE2 each helper is one instruction (or two); the portable build runs the same
 // expressions lane by lane, so both builds compute the same roundings.
@@ -56,12 +57,30 @@ inline float Lane0(Simd4 a)
 {
     return _mm_cvtss_f32(a);
 }
+inline Simd4 Sqrt(Simd4 a)
+{
+    return _mm_sqrt_ps(a);
+}
+inline void Store(float* out, Simd4 a)
+{
+    _mm_store_ps(out, a);
+}
+inline Simd4 Xor(Simd4 a, Simd4 b)
+{
+    return _mm_xor_ps(a, b);
+}
+// Sign bits to flip: -0.0 in every lane when c < 0, else +0.0 (NaN compares false).
+inline Simd4 SignIfNegative(float c)
+{
+    return _mm_and_ps(_mm_cmplt_ps(_mm_set1_ps(c), _mm_setzero_ps()), _mm_set1_ps(-0.0f));
+}
 
-// Lanes (a[i], a[j], a[k], a[l]).
+// Lanes (a[i], a[j], a[k], a[l]). The integer shuffle takes a separate destination, which
+// saves the register copy a float shuffle of one source needs.
 template <int i, int j, int k, int l>
 inline Simd4 Swz(Simd4 a)
 {
-    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(l, k, j, i));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a), _MM_SHUFFLE(l, k, j, i)));
 }
 
 // Lanes (a[i], a[j], b[k], b[l]).
@@ -124,6 +143,32 @@ inline float Lane0(Simd4 a)
 {
     return a.f[0];
 }
+inline Simd4 Sqrt(Simd4 a)
+{
+    return Simd4{{__builtin_sqrtf(a.f[0]), __builtin_sqrtf(a.f[1]), __builtin_sqrtf(a.f[2]),
+                  __builtin_sqrtf(a.f[3])}};
+}
+inline void Store(float* out, Simd4 a)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        out[i] = a.f[i];
+    }
+}
+inline Simd4 Xor(Simd4 a, Simd4 b)
+{
+    Simd4 r;
+    for (int i = 0; i < 4; ++i)
+    {
+        r.f[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(a.f[i]) ^
+                                      std::bit_cast<std::uint32_t>(b.f[i]));
+    }
+    return r;
+}
+inline Simd4 SignIfNegative(float c)
+{
+    return Splat(c < 0.0f ? -0.0f : 0.0f);
+}
 
 template <int i, int j, int k, int l>
 inline Simd4 Swz(Simd4 a)
@@ -159,6 +204,19 @@ inline float Get(const Simd4& a, int lane)
 inline float& Ref(Simd4& a, int lane)
 {
     return reinterpret_cast<float*>(&a)[lane];
+}
+
+// Quaternion product q * p (q applies first):
+//   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
+//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
+// Lane 3 of each partial product carries one term of w.
+inline Simd4 QuatProduct(Simd4 q, Simd4 p)
+{
+    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                        // q pw
+    const Simd4 b = Mul(NegW(Swz<3, 3, 3, 0>(q)), Swz<0, 1, 2, 0>(p)); // qw p, -qx px
+    const Simd4 c = Mul(NegW(Swz<2, 0, 1, 1>(q)), Swz<1, 2, 0, 1>(p)); // qz py .., -qy py
+    const Simd4 d = Mul(Swz<1, 2, 0, 2>(q), Swz<2, 0, 1, 2>(p));       // qy pz .., qz pz
+    return Add(Add(a, b), Sub(c, d));
 }
 
 // The rotation matrix of a unit quaternion q = (x, y, z, w), written as four rows with the

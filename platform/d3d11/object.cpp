@@ -195,8 +195,10 @@ void Object::AddRefInternal()
 
 void Object::ReleaseInternal()
 {
-    if (--internalRefs == 0)
-        CheckLifetime();
+    --internalRefs;
+    // Checked at every count, not only at zero: the device waits for the one reference its
+    // own context holds.
+    CheckLifetime();
 }
 
 void Object::CheckLifetime()

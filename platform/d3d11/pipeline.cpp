@@ -1,12 +1,95 @@
-// Shaders, input layouts and draws: what the rasterizer module implements. Until it does,
-// shader and layout objects keep their bytecode and element descriptors unchecked, and draws
-// are recorded but draw nothing.
+// Shaders, input layouts and draws. Creation parses and validates the bytecode (shader module)
+// and decodes it once for execution; a draw gathers the bound state into plain views and hands
+// it to the software rasterizer (raster module), which does the work.
 
 #include "device.h"
+#include "format.h"
 #include "recorder.h"
+
+#include "raster/raster.h"
+#include "shader/bytecode.h"
+
+#include <string>
 
 namespace platform::d3d11
 {
+
+// The executable forms the shader and layout objects hold (declared in objects.h).
+struct ShaderProgram
+{
+    std::shared_ptr<const raster::Program> program;
+};
+
+struct InputLayoutData
+{
+    // Semantic names point into the owning InputLayout's element copies.
+    raster::InputElement elements[raster::kMaxInputElements];
+    UINT count = 0;
+};
+
+namespace
+{
+
+std::shared_ptr<ShaderProgram> BuildProgram(const char* method, const void* code, SIZE_T size,
+                                            shader::Stage stage)
+{
+    shader::Module module;
+    std::string error;
+    if (!shader::Parse(code, size, module, &error))
+    {
+        ReportError(method, "Shader bytecode is invalid: %s. [ STATE_CREATION ERROR ]",
+                    error.c_str());
+        return nullptr;
+    }
+    if (module.stage != stage)
+    {
+        ReportError(method, "Shader is a %s program. [ STATE_CREATION ERROR ]",
+                    module.stage == shader::Stage::Vertex ? "vertex" : "pixel");
+        return nullptr;
+    }
+    auto p = std::make_shared<ShaderProgram>();
+    p->program = raster::Program::Create(module);
+    return p;
+}
+
+// One rasterizer per thread: it keeps its scratch memory from draw to draw.
+raster::Rasterizer& ThreadRasterizer()
+{
+    static thread_local raster::Rasterizer rasterizer;
+    return rasterizer;
+}
+
+void BindStage(const d3d11::StageBindings& from, raster::StageBindings& to)
+{
+    for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
+    {
+        const Buffer* b = from.constantBuffers[i].Get();
+        to.constantBuffers[i] = b ? raster::ConstantBufferView{b->bytes.data(), b->bytes.size()}
+                                  : raster::ConstantBufferView{};
+    }
+    for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
+    {
+        const ShaderResourceView* v = from.resources[i].Get();
+        const Texture2D* t = v ? v->Texture() : nullptr;
+        to.textures[i] =
+            t ? raster::TextureView{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
+                                    static_cast<std::uint32_t>(t->Format())}
+              : raster::TextureView{};
+    }
+    for (UINT i = 0; i < shader::kMaxSamplers; ++i)
+    {
+        const SamplerState* s = from.samplers[i].Get();
+        const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
+        raster::SamplerDesc& o = to.samplers[i];
+        o.filter = static_cast<std::uint32_t>(d.Filter);
+        o.addressU = static_cast<std::uint32_t>(d.AddressU);
+        o.addressV = static_cast<std::uint32_t>(d.AddressV);
+        for (int c = 0; c < 4; ++c)
+            o.borderColor[c] = d.BorderColor[c];
+    }
+}
+
+} // namespace
 
 HRESULT WINAPI Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T BytecodeLength,
                                           ID3D11ClassLinkage* pClassLinkage,
@@ -16,9 +99,15 @@ HRESULT WINAPI Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T By
         *ppVertexShader = nullptr;
     if (!pShaderBytecode || BytecodeLength == 0 || pClassLinkage)
         return E_INVALIDARG;
+    auto program = BuildProgram("ID3D11Device::CreateVertexShader", pShaderBytecode, BytecodeLength,
+                                shader::Stage::Vertex);
+    if (!program)
+        return E_INVALIDARG;
     if (!ppVertexShader)
         return S_FALSE;
-    *ppVertexShader = new VertexShader(this, pShaderBytecode, BytecodeLength);
+    auto* vs = new VertexShader(this, pShaderBytecode, BytecodeLength);
+    vs->program = std::move(program);
+    *ppVertexShader = vs;
     return S_OK;
 }
 
@@ -30,9 +119,15 @@ HRESULT WINAPI Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T Byt
         *ppPixelShader = nullptr;
     if (!pShaderBytecode || BytecodeLength == 0 || pClassLinkage)
         return E_INVALIDARG;
+    auto program = BuildProgram("ID3D11Device::CreatePixelShader", pShaderBytecode, BytecodeLength,
+                                shader::Stage::Pixel);
+    if (!program)
+        return E_INVALIDARG;
     if (!ppPixelShader)
         return S_FALSE;
-    *ppPixelShader = new PixelShader(this, pShaderBytecode, BytecodeLength);
+    auto* ps = new PixelShader(this, pShaderBytecode, BytecodeLength);
+    ps->program = std::move(program);
+    *ppPixelShader = ps;
     return S_OK;
 }
 
@@ -41,16 +136,196 @@ HRESULT WINAPI Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pInputE
                                          const void* pShaderBytecodeWithInputSignature,
                                          SIZE_T BytecodeLength, ID3D11InputLayout** ppInputLayout)
 {
+    static const char* const kMethod = "ID3D11Device::CreateInputLayout";
     if (ppInputLayout)
         *ppInputLayout = nullptr;
-    if ((NumElements && !pInputElementDescs) || NumElements > 32 ||
+    if ((NumElements && !pInputElementDescs) || NumElements > raster::kMaxInputElements ||
         !pShaderBytecodeWithInputSignature || BytecodeLength == 0)
         return E_INVALIDARG;
+    shader::Module module;
+    std::string error;
+    if (!shader::Parse(pShaderBytecodeWithInputSignature, BytecodeLength, module, &error) ||
+        module.stage != shader::Stage::Vertex)
+    {
+        ReportError(kMethod, "Vertex shader bytecode is invalid%s%s. [ STATE_CREATION ERROR ]",
+                    error.empty() ? "" : ": ", error.c_str());
+        return E_INVALIDARG;
+    }
+
+    // The elements themselves: names, formats, slots, classification, offsets (appended
+    // elements follow the previous element of their slot).
+    raster::InputElement resolved[raster::kMaxInputElements];
+    UINT slotEnd[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+    for (UINT i = 0; i < NumElements; ++i)
+    {
+        const D3D11_INPUT_ELEMENT_DESC& e = pInputElementDescs[i];
+        const UINT size = raster::VertexFormatSize(static_cast<std::uint32_t>(e.Format));
+        if (!e.SemanticName || !e.SemanticName[0])
+        {
+            ReportError(kMethod, "Element %u has no semantic name. [ STATE_CREATION ERROR ]", i);
+            return E_INVALIDARG;
+        }
+        if (size == 0)
+        {
+            ReportError(kMethod,
+                        "Element %u (%s) has format %d, which is not a vertex format. "
+                        "[ STATE_CREATION ERROR ]",
+                        i, e.SemanticName, static_cast<int>(e.Format));
+            return E_INVALIDARG;
+        }
+        if (e.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+        {
+            ReportError(kMethod, "Element %u uses input slot %u. [ STATE_CREATION ERROR ]", i,
+                        e.InputSlot);
+            return E_INVALIDARG;
+        }
+        if ((e.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA &&
+             e.InputSlotClass != D3D11_INPUT_PER_INSTANCE_DATA) ||
+            (e.InputSlotClass == D3D11_INPUT_PER_VERTEX_DATA && e.InstanceDataStepRate != 0))
+        {
+            ReportError(kMethod,
+                        "Element %u has an invalid classification or step rate. "
+                        "[ STATE_CREATION ERROR ]",
+                        i);
+            return E_INVALIDARG;
+        }
+        const UINT offset = e.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
+                                ? slotEnd[e.InputSlot]
+                                : e.AlignedByteOffset;
+        if (offset % 4 != 0 || offset > 2048 - size)
+        {
+            ReportError(kMethod,
+                        "Element %u has offset %u, which is not aligned or too large. "
+                        "[ STATE_CREATION ERROR ]",
+                        i, offset);
+            return E_INVALIDARG;
+        }
+        slotEnd[e.InputSlot] = offset + size;
+        for (UINT k = 0; k < i; ++k)
+            if (pInputElementDescs[k].SemanticIndex == e.SemanticIndex &&
+                shader::SemanticEquals(pInputElementDescs[k].SemanticName, e.SemanticName))
+            {
+                ReportError(kMethod,
+                            "Elements %u and %u share the semantic %s%u. "
+                            "[ STATE_CREATION ERROR ]",
+                            k, i, e.SemanticName, e.SemanticIndex);
+                return E_INVALIDARG;
+            }
+        resolved[i] = raster::InputElement{
+            e.SemanticName, e.SemanticIndex, static_cast<std::uint32_t>(e.Format),
+            e.InputSlot,    offset,          e.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA};
+    }
+    const char* reason = nullptr;
+    if (!raster::CheckInputLayout(resolved, NumElements, module, &reason))
+    {
+        ReportError(kMethod,
+                    "The input layout does not match the vertex shader's input "
+                    "signature: %s. [ STATE_CREATION ERROR ]",
+                    reason ? reason : "");
+        return E_INVALIDARG;
+    }
     if (!ppInputLayout)
         return S_FALSE;
-    *ppInputLayout = new InputLayout(this, pInputElementDescs, NumElements);
+    auto* layout = new InputLayout(this, pInputElementDescs, NumElements);
+    auto data = std::make_shared<InputLayoutData>();
+    data->count = NumElements;
+    for (UINT i = 0; i < NumElements; ++i)
+    {
+        data->elements[i] = resolved[i];
+        data->elements[i].semanticName = layout->elements[i].semanticName.c_str();
+    }
+    layout->layout = std::move(data);
+    *ppInputLayout = layout;
     return S_OK;
 }
+
+namespace
+{
+
+void Execute(const PipelineState& s, const raster::DrawCall& call)
+{
+    const VertexShader* vs = s.vertexShader.Get();
+    if (!vs || !vs->program || s.numViewports == 0)
+        return;
+    raster::PipelineState r;
+    r.vertexProgram = vs->program->program.get();
+    const PixelShader* ps = s.pixelShader.Get();
+    r.pixelProgram = ps && ps->program ? ps->program->program.get() : nullptr;
+
+    if (const InputLayout* layout = s.inputLayout.Get(); layout && layout->layout)
+    {
+        r.inputElementCount = layout->layout->count;
+        for (UINT i = 0; i < layout->layout->count; ++i)
+            r.inputElements[i] = layout->layout->elements[i];
+    }
+    for (UINT i = 0; i < raster::kMaxVertexStreams; ++i)
+    {
+        const VertexBufferBinding& b = s.vertexBuffers[i];
+        if (const Buffer* buf = b.buffer.Get())
+            r.streams[i] =
+                raster::VertexStream{buf->bytes.data(), buf->bytes.size(), b.stride, b.offset};
+    }
+    if (call.indexed)
+    {
+        if (const Buffer* ib = s.indexBuffer.Get())
+        {
+            r.indexData = ib->bytes.data();
+            r.indexSize = ib->bytes.size();
+        }
+        r.indexFormat = static_cast<std::uint32_t>(s.indexFormat);
+        r.indexOffset = s.indexOffset;
+    }
+    r.topology = static_cast<std::uint32_t>(s.topology);
+    BindStage(s.vs, r.vs);
+    BindStage(s.ps, r.ps);
+
+    const D3D11_RASTERIZER_DESC rs =
+        s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
+    r.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
+    r.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
+    r.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
+    r.raster.depthClip = rs.DepthClipEnable != 0;
+    // No scissor rectangles are ever set on this device, so an enabled scissor test leaves
+    // the empty rectangle, as on the platform.
+    r.raster.scissorEnable = rs.ScissorEnable != 0;
+    const D3D11_VIEWPORT& vp = s.viewports[0];
+    r.viewport =
+        raster::Viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
+
+    const D3D11_RENDER_TARGET_BLEND_DESC bt =
+        s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
+    r.blend.enable = bt.BlendEnable != 0;
+    r.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
+    r.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
+    r.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
+    r.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
+    r.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
+    r.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
+    r.blend.writeMask = bt.RenderTargetWriteMask;
+    for (int c = 0; c < 4; ++c)
+        r.blendFactor[c] = s.blendFactor[c];
+    r.sampleMask = s.sampleMask;
+
+    const D3D11_DEPTH_STENCIL_DESC ds =
+        s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
+    r.depth.enable = ds.DepthEnable != 0;
+    r.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    r.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
+
+    if (s.numRenderTargets > 0)
+        if (const RenderTargetView* rtv = s.renderTargets[0].Get())
+            if (Texture2D* t = rtv->Texture(); t && IsColorFormat(t->Format()))
+                r.target =
+                    raster::RenderTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
+                                         static_cast<std::uint32_t>(t->Format())};
+    if (const DepthStencilView* dsv = s.depthStencil.Get())
+        if (Texture2D* t = dsv->Texture(); t && IsDepthFormat(t->Format()))
+            r.depthTarget =
+                raster::DepthTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch};
+    ThreadRasterizer().Draw(r, call);
+}
+
+} // namespace
 
 void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
                                        INT BaseVertexLocation)
@@ -61,12 +336,14 @@ void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
             .Uint(StartIndexLocation)
             .Int(BaseVertexLocation)
             .Commit();
+    Execute(state, raster::DrawCall{true, IndexCount, StartIndexLocation, BaseVertexLocation});
 }
 
 void WINAPI DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)
 {
     if (RecorderOn())
         CallRecord("Draw").Uint(VertexCount).Uint(StartVertexLocation).Commit();
+    Execute(state, raster::DrawCall{false, VertexCount, StartVertexLocation, 0});
 }
 
 } // namespace platform::d3d11

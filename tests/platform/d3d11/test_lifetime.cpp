@@ -1,0 +1,205 @@
+// Reference counting as the platform does it, and the live-object report.
+
+#include "d3d_fixture.h"
+
+namespace d3dtest
+{
+namespace
+{
+
+using Lifetime = D3D;
+
+const t::LiveObject* Find(const std::vector<t::LiveObject>& list, std::uint64_t id)
+{
+    for (const t::LiveObject& o : list)
+        if (o.id == id)
+            return &o;
+    return nullptr;
+}
+
+TEST_F(Lifetime, CountsAreReturnedAndAnObjectDiesAtZero)
+{
+    const D3D11_BUFFER_DESC desc = BufferDesc(64, D3D11_BIND_CONSTANT_BUFFER);
+    ID3D11Buffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+    const std::uint64_t id = t::ObjectId(buffer);
+    t::SetDebugName(buffer, "projection");
+
+    EXPECT_EQ(buffer->AddRef(), 2u);
+    EXPECT_EQ(buffer->AddRef(), 3u);
+    EXPECT_EQ(buffer->Release(), 2u);
+
+    const auto list = t::LiveObjects();
+    const t::LiveObject* entry = Find(list, id);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->type, "ID3D11Buffer");
+    EXPECT_EQ(entry->name, "projection");
+    EXPECT_EQ(entry->refCount, 2u);
+    EXPECT_EQ(t::LiveObjectCount("ID3D11Buffer"), 1u);
+
+    EXPECT_EQ(buffer->Release(), 1u);
+    EXPECT_TRUE(t::IsAlive(id));
+    EXPECT_EQ(buffer->Release(), 0u);
+    EXPECT_FALSE(t::IsAlive(id)) << "released exactly to zero, the buffer is gone";
+}
+
+TEST_F(Lifetime, AViewKeepsItsTextureAndAReleaseTooManyIsCaught)
+{
+    Ptr<ID3D11Texture2D> texture(
+        MakeTexture(TextureDesc(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET)));
+    ID3D11RenderTargetView* view = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+    const std::uint64_t textureId = t::ObjectId(texture);
+    const std::uint64_t viewId = t::ObjectId(view);
+
+    EXPECT_EQ(texture.p->Release(), 0u) << "the program's count reaches zero";
+    ID3D11Texture2D* raw = texture.p;
+    texture.p = nullptr;
+    ASSERT_TRUE(t::IsAlive(textureId)) << "the view still holds the texture";
+    const t::LiveObject* entry = Find(t::LiveObjects(), textureId);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->refCount, 0u);
+    EXPECT_EQ(entry->internalRefCount, 1u);
+
+    // A second release of the same reference: caught, reported, and nothing changes.
+    EXPECT_EQ(raw->Release(), 0u);
+    EXPECT_EQ(t::OverReleaseCount(), 1u);
+    t::Reset(); // the fixture checks that no other over-release happens
+
+    ID3D11Resource* viewed = nullptr;
+    view->GetResource(&viewed);
+    EXPECT_EQ(t::ObjectId(viewed), textureId);
+    EXPECT_EQ(viewed->Release(), 0u);
+
+    EXPECT_EQ(view->Release(), 0u);
+    EXPECT_FALSE(t::IsAlive(viewId));
+    EXPECT_FALSE(t::IsAlive(textureId)) << "the texture goes with its last view";
+}
+
+TEST_F(Lifetime, BoundObjectsLiveUntilUnbound)
+{
+    D3D11_RASTERIZER_DESC rd{};
+    rd.FillMode = D3D11_FILL_WIREFRAME;
+    rd.CullMode = D3D11_CULL_NONE;
+    rd.DepthClipEnable = TRUE;
+    ID3D11RasterizerState* state = nullptr;
+    ASSERT_EQ(device->CreateRasterizerState(&rd, &state), S_OK);
+    const std::uint64_t id = t::ObjectId(state);
+    context->RSSetState(state);
+    EXPECT_EQ(state->Release(), 0u);
+    EXPECT_TRUE(t::IsAlive(id)) << "the context holds what it binds";
+
+    Ptr<ID3D11RasterizerState> bound;
+    context->RSGetState(&bound);
+    EXPECT_EQ(t::ObjectId(bound), id);
+    D3D11_RASTERIZER_DESC back{};
+    bound->GetDesc(&back);
+    EXPECT_EQ(back.FillMode, D3D11_FILL_WIREFRAME);
+    bound.Reset();
+
+    context->RSSetState(nullptr);
+    EXPECT_FALSE(t::IsAlive(id));
+}
+
+TEST_F(Lifetime, TheDeviceWaitsForItsLastChild)
+{
+    const D3D11_BUFFER_DESC desc = BufferDesc(16, D3D11_BIND_VERTEX_BUFFER);
+    const float data[4] = {1, 2, 3, 4};
+    const D3D11_SUBRESOURCE_DATA init{data, 0, 0};
+    ID3D11Buffer* buffer = nullptr;
+    ASSERT_EQ(device->CreateBuffer(&desc, &init, &buffer), S_OK);
+    const UINT strides[] = {16}, offsets[] = {0};
+    context->IASetVertexBuffers(0, 1, &buffer, strides, offsets);
+    const std::uint64_t deviceId = t::ObjectId(device);
+
+    context.Reset();
+    device.Reset();
+    EXPECT_TRUE(t::IsAlive(deviceId)) << "the buffer still holds its device";
+    EXPECT_EQ(t::LiveObjectCount(), 3u) << LiveList(); // device, context, buffer
+
+    ID3D11Device* owner = nullptr;
+    buffer->GetDevice(&owner);
+    EXPECT_EQ(t::ObjectId(owner), deviceId);
+    EXPECT_EQ(owner->Release(), 0u);
+
+    EXPECT_EQ(buffer->Release(), 0u);
+    EXPECT_EQ(t::LiveObjectCount(), 0u) << LiveList();
+}
+
+TEST_F(Lifetime, EqualStatesAreOneObject)
+{
+    D3D11_SAMPLER_DESC sd{};
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
+    sd.ComparisonFunc = D3D11_COMPARISON_NEVER;
+    sd.MaxLOD = D3D11_FLOAT32_MAX;
+    Ptr<ID3D11SamplerState> a, b, c;
+    ASSERT_EQ(device->CreateSamplerState(&sd, &a), S_OK);
+    ASSERT_EQ(device->CreateSamplerState(&sd, &b), S_OK);
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->AddRef(), 3u);
+    EXPECT_EQ(a->Release(), 2u);
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    ASSERT_EQ(device->CreateSamplerState(&sd, &c), S_OK);
+    EXPECT_NE(a.get(), c.get());
+}
+
+TEST_F(Lifetime, InterfacesAndPrivateData)
+{
+    Ptr<ID3D11Texture2D> texture(
+        MakeTexture(TextureDesc(2, 2, DXGI_FORMAT_B8G8R8A8_UNORM, D3D11_BIND_SHADER_RESOURCE)));
+    Ptr<ID3D11Resource> resource;
+    ASSERT_EQ(texture->QueryInterface(IID_ID3D11Resource, reinterpret_cast<void**>(&resource)),
+              S_OK);
+    EXPECT_EQ(t::ObjectId(resource), t::ObjectId(texture));
+    void* none = &none;
+    EXPECT_EQ(texture->QueryInterface(IID_ID3D11Buffer, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+
+    const char name[] = "hot pink";
+    ASSERT_EQ(texture->SetPrivateData(WKPDID_D3DDebugObjectName, 8, name), S_OK);
+    UINT size = 0;
+    EXPECT_EQ(texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, nullptr), S_OK);
+    EXPECT_EQ(size, 8u);
+    char small[4];
+    size = sizeof small;
+    EXPECT_EQ(texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, small),
+              DXGI_ERROR_MORE_DATA);
+    char out[8];
+    size = sizeof out;
+    EXPECT_EQ(texture->GetPrivateData(WKPDID_D3DDebugObjectName, &size, out), S_OK);
+    EXPECT_EQ(std::string(out, 8), "hot pink");
+    EXPECT_EQ(t::LiveObjects().back().name, "hot pink");
+
+    // An interface kept as private data holds a reference until replaced.
+    Ptr<ID3D11Texture2D> other(
+        MakeTexture(TextureDesc(1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE)));
+    const GUID key = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+    ASSERT_EQ(texture->SetPrivateDataInterface(key, other), S_OK);
+    EXPECT_EQ(other->AddRef(), 3u);
+    other->Release();
+    ASSERT_EQ(texture->SetPrivateDataInterface(key, nullptr), S_OK);
+    EXPECT_EQ(other->AddRef(), 2u);
+    other->Release();
+}
+
+TEST_F(Lifetime, TheReportListsEveryLiveObjectOnTheDebuggerOutput)
+{
+    std::vector<std::string> lines;
+    const int listener = platform::AddDebugListener(
+        [](const char* text, void* user)
+        { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+        &lines);
+    Ptr<ID3D11Texture2D> texture(
+        MakeTexture(TextureDesc(2, 2, DXGI_FORMAT_D32_FLOAT, D3D11_BIND_DEPTH_STENCIL)));
+    t::SetDebugName(texture, "depth");
+    EXPECT_EQ(t::ReportLiveObjects(), 3u); // device, context, texture
+    platform::RemoveDebugListener(listener);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("ID3D11Texture2D"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("'depth'"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("Refcount: 1"), std::string::npos) << lines[3];
+}
+
+} // namespace
+} // namespace d3dtest

@@ -1,0 +1,130 @@
+// The recorder: every context call with its arguments, in order, while it is on.
+
+#include "d3d_fixture.h"
+
+namespace d3dtest
+{
+namespace
+{
+
+using Recorder = D3D;
+
+TEST_F(Recorder, LogsASpriteDrawSequenceWithItsArguments)
+{
+    Ptr<ID3D11Texture2D> target(
+        MakeTexture(TextureDesc(8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET)));
+    Ptr<ID3D11RenderTargetView> rtv;
+    ASSERT_EQ(device->CreateRenderTargetView(target, nullptr, &rtv), S_OK);
+    const float positions[12] = {};
+    const D3D11_SUBRESOURCE_DATA init{positions, 0, 0};
+    const D3D11_BUFFER_DESC vd = BufferDesc(48, D3D11_BIND_VERTEX_BUFFER);
+    const D3D11_BUFFER_DESC cd = BufferDesc(64, D3D11_BIND_CONSTANT_BUFFER);
+    Ptr<ID3D11Buffer> vertices, projection;
+    ASSERT_EQ(device->CreateBuffer(&vd, &init, &vertices), S_OK);
+    ASSERT_EQ(device->CreateBuffer(&cd, nullptr, &projection), S_OK);
+    const std::string T = t::Ref(target), R = t::Ref(rtv), V = t::Ref(vertices),
+                      P = t::Ref(projection);
+
+    context->RSSetViewports(1, nullptr); // before recording: not logged
+    t::StartRecording();
+    const D3D11_VIEWPORT viewport{0, 0, 800, 600, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    ID3D11RenderTargetView* views[] = {rtv};
+    context->OMSetRenderTargets(1, views, nullptr);
+    const float factor[4] = {0, 0, 0, 0};
+    context->OMSetBlendState(nullptr, factor, 0xFFFFFFFF);
+    const float clear[4] = {0.25f, 0.5f, 0.75f, 1};
+    context->ClearRenderTargetView(rtv, clear);
+    const UINT stride = 12, offset = 0;
+    ID3D11Buffer* vb = vertices;
+    context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+    ID3D11Buffer* cbs[] = {projection, nullptr};
+    context->VSSetConstantBuffers(0, 2, cbs);
+    float matrix[16] = {};
+    matrix[0] = -5;
+    matrix[15] = 1;
+    context->UpdateSubresource(projection, 0, nullptr, matrix, 0, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->DrawIndexed(6, 0, 0);
+    t::StopRecording();
+    context->Draw(3, 0); // after recording: not logged
+
+    const std::vector<std::string> expected = {
+        "RSSetViewports(1, [{0, 0, 800, 600, 0, 1}])",
+        "OMSetRenderTargets(1, [" + R + "], null)",
+        "OMSetBlendState(null, [0, 0, 0, 0], 0xffffffff)",
+        "ClearRenderTargetView(" + R + ", [0.25, 0.5, 0.75, 1])",
+        "IASetVertexBuffers(0, 1, [" + V + "], [12], [0])",
+        "VSSetConstantBuffers(0, 2, [" + P + ", null])",
+        "UpdateSubresource(" + P + ", 0, null, <64 bytes>, 0, 0)",
+        "IASetPrimitiveTopology(4)",
+        "DrawIndexed(6, 0, 0)",
+    };
+    EXPECT_EQ(t::RecordedTexts(), expected);
+
+    const std::vector<t::RecordedCall> calls = t::RecordedCalls();
+    ASSERT_EQ(calls.size(), expected.size());
+    EXPECT_EQ(calls[1].objects,
+              (std::vector<const void*>{static_cast<IUnknown*>(rtv.get()), nullptr}));
+    ASSERT_EQ(calls[6].data.size(), 64u);
+    float uploaded[16];
+    std::memcpy(uploaded, calls[6].data.data(), 64);
+    EXPECT_EQ(uploaded[0], -5.0f);
+    EXPECT_EQ(uploaded[15], 1.0f);
+    EXPECT_NE(T, R) << "each object has its own identity";
+
+    t::ClearRecording();
+    EXPECT_TRUE(t::RecordedCalls().empty());
+}
+
+TEST_F(Recorder, TheContextKeepsWhatTheSettersBound)
+{
+    const D3D11_BUFFER_DESC ib = BufferDesc(24, D3D11_BIND_INDEX_BUFFER);
+    const std::uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    const D3D11_SUBRESOURCE_DATA init{indices, 0, 0};
+    Ptr<ID3D11Buffer> index;
+    ASSERT_EQ(device->CreateBuffer(&ib, &init, &index), S_OK);
+    context->IASetIndexBuffer(index, DXGI_FORMAT_R32_UINT, 0);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP);
+    const D3D11_VIEWPORT viewport{0, 0, 400, 300, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    context->OMSetDepthStencilState(nullptr, 1);
+    // Out-of-range slots are refused whole.
+    ID3D11Buffer* many[2] = {index, index};
+    context->VSSetConstantBuffers(13, 2, many);
+
+    Ptr<ID3D11Buffer> gotIndex;
+    DXGI_FORMAT format{};
+    UINT offset = 7;
+    context->IAGetIndexBuffer(&gotIndex, &format, &offset);
+    EXPECT_EQ(gotIndex.get(), index.get());
+    EXPECT_EQ(format, DXGI_FORMAT_R32_UINT);
+    EXPECT_EQ(offset, 0u);
+    D3D11_PRIMITIVE_TOPOLOGY topology{};
+    context->IAGetPrimitiveTopology(&topology);
+    EXPECT_EQ(topology, D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP);
+    UINT count = 0;
+    context->RSGetViewports(&count, nullptr);
+    ASSERT_EQ(count, 1u);
+    D3D11_VIEWPORT got{};
+    context->RSGetViewports(&count, &got);
+    EXPECT_EQ(got.Width, 400.0f);
+    EXPECT_EQ(got.Height, 300.0f);
+    UINT ref = 0;
+    Ptr<ID3D11DepthStencilState> dss;
+    context->OMGetDepthStencilState(&dss, &ref);
+    EXPECT_EQ(ref, 1u);
+    Ptr<ID3D11Buffer> cb[2];
+    ID3D11Buffer* out[2] = {};
+    context->VSGetConstantBuffers(13, 1, out);
+    EXPECT_EQ(out[0], nullptr);
+
+    context->ClearState();
+    context->IAGetIndexBuffer(&cb[0], &format, &offset);
+    EXPECT_EQ(cb[0].get(), nullptr);
+    context->IAGetPrimitiveTopology(&topology);
+    EXPECT_EQ(topology, D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED);
+}
+
+} // namespace
+} // namespace d3dtest

@@ -59,15 +59,13 @@ void igpGame::privPostLoadContent() {}
 void igpGame::privPreUpdate()
 {
     EngineState::frameTimer.Tic();
+    // The queue hands out WM_QUIT only once it is otherwise empty, so after the pump the record
+    // holds WM_QUIT exactly when the quit was asked for.
     MSG& message = EngineState::message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
     {
         TranslateMessage(&message);
         DispatchMessageA(&message);
-        // The record must still hold WM_QUIT when Quit looks at it after the frame; messages
-        // queued behind it would overwrite it. They are left in the queue.
-        if (message.message == WM_QUIT)
-            break;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -24,6 +25,13 @@
 #include <vector>
 
 extern char** environ;
+
+// The leak checker of sanitized builds: the session bus library that SDL's video start-up
+// loads keeps a buffer it never frees.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 
 using namespace platform::testing;
 
@@ -111,21 +119,7 @@ protected:
             skipReason_ = "Xvfb is not installed";
             return;
         }
-        for (int number = 57; number < 160 && server_ <= 0; ++number)
-        {
-            const std::string digits = std::to_string(number);
-            std::string lock = "/tmp/.X";
-            lock += digits;
-            lock += "-lock";
-            std::string socket = "/tmp/.X11-unix/X";
-            socket += digits;
-            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0)
-                continue;
-            displayName_ = ":";
-            displayName_ += digits;
-            if (StartServer())
-                break;
-        }
+        StartServer();
         if (server_ <= 0)
         {
             skipReason_ = "no Xvfb server could be started";
@@ -136,15 +130,22 @@ protected:
         unsetenv("VEKO_PLATFORM_HEADLESS");
     }
 
+    // Starts Xvfb on a display number it picks itself as free (it writes the number to a pipe
+    // once it listens), so that test programs running side by side never share a server.
     static bool StartServer()
     {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string display = displayName_;
+        std::string fd = std::to_string(fds[1]);
         char* argv[] = {const_cast<char*>("Xvfb"),
-                        display.data(),
+                        const_cast<char*>("-displayfd"),
+                        fd.data(),
                         const_cast<char*>("-screen"),
                         const_cast<char*>("0"),
                         const_cast<char*>("1024x768x24"),
@@ -155,24 +156,34 @@ protected:
         pid_t pid = 0;
         const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
         if (failed)
-            return false;
-        for (int attempt = 0; attempt < 100; ++attempt)
         {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return false; // the display was taken after all
-            if (Display* probe = XOpenDisplay(displayName_.c_str()))
-            {
-                XCloseDisplay(probe);
-                server_ = pid;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            close(fds[0]);
+            return false;
         }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return false;
+        std::string number;
+        for (;;)
+        {
+            pollfd wait{fds[0], POLLIN, 0};
+            if (poll(&wait, 1, 10000) <= 0)
+                break;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number.push_back(c);
+        }
+        close(fds[0]);
+        if (number.empty())
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return false;
+        }
+        displayName_.assign(1, ':');
+        displayName_.append(number);
+        server_ = pid;
+        return true;
     }
 
     static void TearDownTestSuite()

@@ -13,43 +13,11 @@ using namespace simd;
 
 namespace
 {
-constexpr std::uint32_t kHintMask = 7u;
 constexpr std::uint32_t kOneBits = 0x3F800000u;
-// The hint counts only while m15's bit pattern lies in [0x3F7FFF00, 0x3F8000FF].
-constexpr std::uint32_t kWindowLow = 0x3F7FFF00u;
-constexpr std::uint32_t kWindowSize = 0x200u;
-
-inline std::uint32_t HintOf(float m15)
-{
-    const std::uint32_t bits = Bits(m15);
-    return (bits - kWindowLow) < kWindowSize ? (bits & kHintMask) : 0u;
-}
-
-inline std::uint32_t Combined(std::uint32_t a, std::uint32_t b)
-{
-    return (a != 0u && b != 0u) ? (a | b) : 0u;
-}
 
 inline float OneWithHint(std::uint32_t hint)
 {
     return FromBits(kOneBits | hint);
-}
-
-// rows[0..3] = a . b, every element computed; the hint bits of row 3 are the caller's.
-inline void Product(const Simd4* a, const Simd4* b, Simd4* out)
-{
-    const Simd4 b0 = b[0];
-    const Simd4 b1 = b[1];
-    const Simd4 b2 = b[2];
-    const Simd4 b3 = b[3];
-    for (int r = 0; r < 4; ++r)
-    {
-        const Simd4 v = a[r];
-        Simd4 s = Mul(Broadcast<0>(v), b0);
-        s = Add(s, Mul(Broadcast<1>(v), b1));
-        s = Add(s, Mul(Broadcast<2>(v), b2));
-        out[r] = Add(s, Mul(Broadcast<3>(v), b3));
-    }
 }
 
 // Upper 3x3 transposed into out[0..2], their fourth lanes zero.
@@ -376,26 +344,16 @@ void Mat4::operator*=(float s)
 
 // ---- product ----
 
-Mat4 Mat4::operator*(const Mat4& m) const
-{
-    const std::uint32_t hint = Combined(HintOf(m15()), HintOf(m.m15()));
-    Mat4 r;
-    Product(_rows, m._rows, r._rows);
-    r._rows[3] = WithHintBits(r._rows[3], hint);
-    return r;
-}
-
-Mat4& Mat4::operator*=(const Mat4& m)
-{
-    const std::uint32_t hint = Combined(HintOf(m15()), HintOf(m.m15()));
-    Simd4 out[4];
-    Product(_rows, m._rows, out);
-    _rows[0] = out[0];
-    _rows[1] = out[1];
-    _rows[2] = out[2];
-    _rows[3] = WithHintBits(out[3], hint);
-    return *this;
-}
+// The products are defined inline in Mat4.h; taking their addresses here emits the library's
+// exported copies.
+[[gnu::used]] const auto kProduct =
+    static_cast<Mat4 (Mat4::*)(const Mat4&) const>(&Mat4::operator*);
+[[gnu::used]] const auto kProductInPlace =
+    static_cast<Mat4& (Mat4::*)(const Mat4&)>(&Mat4::operator*=);
+[[gnu::used]] const auto kRowProduct =
+    static_cast<Vec4 (Vec4::*)(const Mat4&) const>(&Vec4::operator*);
+[[gnu::used]] const auto kRowProductInPlace =
+    static_cast<Vec4 (Vec4::*)(const Mat4&)>(&Vec4::operator*=);
 
 // ---- determinant, transpose, inverse ----
 
@@ -561,8 +519,8 @@ Mat4::Hint Mat4::privGetHint() const
 
 void Mat4::privSetNewHint(Hint a, Hint b)
 {
-    _rows[3] = WithHintBits(_rows[3],
-                            Combined(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)));
+    _rows[3] = WithHintBits(
+        _rows[3], CombinedHint(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)));
 }
 
 void Mat4::privSetCopyHint() const {}

@@ -5,6 +5,7 @@
 #include "Enum.h"
 #include "Mat4Proxy.h"
 #include "Simd.h"
+#include "SimdOps.h"
 #include "TenselExport.h"
 #include "Vec4.h"
 
@@ -196,6 +197,8 @@ private:
     friend class Debug;
     friend class Mat4Proxy;
 
+    Mat4(Simd4 r0, Simd4 r1, Simd4 r2, Simd4 r3) : _rows{r0, r1, r2, r3} {}
+
     float* privElements();
     const float* privElements() const;
 };
@@ -203,5 +206,42 @@ private:
 TENSEL_API Mat4 operator*(float s, const Mat4& m);
 
 static_assert(sizeof(Mat4) == 64 && alignof(Mat4) == 16, "Mat4 is four SIMD rows");
+
+// The products are inline so that they compile into the caller's loop; the library exports
+// out-of-line copies of them like every other operation.
+
+inline Mat4 Mat4::operator*(const Mat4& m) const
+{
+    // Both hints are read before anything is written.
+    const std::uint32_t ha = simd::HintOf(simd::Lanes(_rows[3])[3]);
+    const std::uint32_t hb = simd::HintOf(simd::Lanes(m._rows[3])[3]);
+    Simd4 out[4];
+    simd::MatProduct(_rows, m._rows, out);
+    return Mat4(out[0], out[1], out[2], simd::WithProductHint(out[3], ha, hb));
+}
+
+inline Mat4& Mat4::operator*=(const Mat4& m)
+{
+    const std::uint32_t ha = simd::HintOf(simd::Lanes(_rows[3])[3]);
+    const std::uint32_t hb = simd::HintOf(simd::Lanes(m._rows[3])[3]);
+    Simd4 out[4];
+    simd::MatProduct(_rows, m._rows, out);
+    _rows[0] = out[0];
+    _rows[1] = out[1];
+    _rows[2] = out[2];
+    _rows[3] = simd::WithProductHint(out[3], ha, hb);
+    return *this;
+}
+
+inline Vec4 Vec4::operator*(const Mat4& m) const
+{
+    return Vec4(simd::RowTimes(_mv, m._rows));
+}
+
+inline Vec4 Vec4::operator*=(const Mat4& m)
+{
+    _mv = simd::RowTimes(_mv, m._rows);
+    return *this;
+}
 
 } // namespace Veko

@@ -1,4 +1,5 @@
-// Four-lane operations of the vector and matrix code (internal to the library).
+// Four-lane operations of the vector and matrix code: used by the library's sources and by
+// the few operations its headers define inline (the products, cross and normalisation).
 //
 // With SSE2 each helper is one or two instructions; the portable build computes the same
 // expressions lane by lane, with the same roundings.
@@ -68,10 +69,11 @@ inline Simd4 Neg(Simd4 a)
 {
     return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
 }
+// pshufd: one non-destructive instruction where shufps would need a copy first.
 template <int i>
 inline Simd4 Broadcast(Simd4 a)
 {
-    return _mm_shuffle_ps(a, a, _MM_SHUFFLE(i, i, i, i));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a), _MM_SHUFFLE(i, i, i, i)));
 }
 template <int i>
 inline float Lane(Simd4 a)
@@ -101,11 +103,11 @@ inline int WithinMask(Simd4 d, float tolerance)
     const Simd4 ok = _mm_and_ps(_mm_cmple_ps(Neg(t), d), _mm_cmple_ps(d, t));
     return _mm_movemask_ps(ok);
 }
-// Lane 3's low three bits replaced by hint.
-inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
+// Lane 3's low three bits replaced by the value of a hint table entry (see below).
+inline Simd4 WithHintLane(Simd4 row3, const std::int32_t* lane)
 {
     const __m128i keep = _mm_setr_epi32(-1, -1, -1, ~7);
-    const __m128i bits = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(hint)), 12);
+    const __m128i bits = _mm_load_si128(reinterpret_cast<const __m128i*>(lane));
     return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(_mm_castps_si128(row3), keep), bits));
 }
 inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
@@ -173,9 +175,9 @@ inline int WithinMask(Simd4 d, float tolerance)
     }
     return mask;
 }
-inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
+inline Simd4 WithHintLane(Simd4 row3, const std::int32_t* lane)
 {
-    row3.f[3] = FromBits((Bits(row3.f[3]) & ~7u) | hint);
+    row3.f[3] = FromBits((Bits(row3.f[3]) & ~7u) | static_cast<std::uint32_t>(lane[3]));
     return row3;
 }
 inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
@@ -208,6 +210,70 @@ inline Simd4 RowTimes3(Simd4 v, const Simd4* rows)
     Simd4 r = Mul(Broadcast<0>(v), rows[0]);
     r = Add(r, Mul(Broadcast<1>(v), rows[1]));
     return Add(r, Mul(Broadcast<2>(v), rows[2]));
+}
+
+// The 4x4 product out = a . b, every element computed (out may not alias a or b).
+inline void MatProduct(const Simd4* a, const Simd4* b, Simd4* out)
+{
+    const Simd4 b0 = b[0];
+    const Simd4 b1 = b[1];
+    const Simd4 b2 = b[2];
+    const Simd4 b3 = b[3];
+    for (int r = 0; r < 4; ++r)
+    {
+        const Simd4 v = a[r];
+        Simd4 s = Mul(Broadcast<0>(v), b0);
+        s = Add(s, Mul(Broadcast<1>(v), b1));
+        s = Add(s, Mul(Broadcast<2>(v), b2));
+        out[r] = Add(s, Mul(Broadcast<3>(v), b3));
+    }
+}
+
+// The type hint kept in the low three bits of m15: honoured only while the bit pattern of m15
+// lies within [0x3F7FFF00, 0x3F8000FF] (m15 within about 3e-5 of 1), General (0) otherwise.
+inline std::uint32_t HintOf(float m15)
+{
+    const std::uint32_t bits = Bits(m15);
+    const std::uint32_t valid = (bits - 0x3F7FFF00u) < 0x200u;
+    return bits & 7u & (0u - valid);
+}
+
+// The hint of a product: a | b when both are non-zero, else General.
+constexpr std::uint32_t CombinedHint(std::uint32_t a, std::uint32_t b)
+{
+    return (a != 0u && b != 0u) ? (a | b) : 0u;
+}
+
+// Entry 8a + b holds CombinedHint(a, b) in lane 3, zeros elsewhere: a product applies its hint
+// with one load, an AND and an OR, no branch and no shuffle. Entry 9h (= 8h + h) holds h.
+struct HintLaneTable
+{
+    alignas(16) std::int32_t lanes[64][4];
+};
+constexpr HintLaneTable MakeHintLaneTable()
+{
+    HintLaneTable t{};
+    for (std::uint32_t a = 0; a < 8; ++a)
+    {
+        for (std::uint32_t b = 0; b < 8; ++b)
+        {
+            t.lanes[8 * a + b][3] = static_cast<std::int32_t>(CombinedHint(a, b));
+        }
+    }
+    return t;
+}
+inline constexpr HintLaneTable kHintLanes = MakeHintLaneTable();
+
+// Lane 3's low three bits replaced by hint (0..7).
+inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
+{
+    return WithHintLane(row3, kHintLanes.lanes[9u * (hint & 7u)]);
+}
+
+// Lane 3's low three bits replaced by the hint of a product with operand hints a and b.
+inline Simd4 WithProductHint(Simd4 row3, std::uint32_t a, std::uint32_t b)
+{
+    return WithHintLane(row3, kHintLanes.lanes[8u * a + b]);
 }
 
 // The squared-length threshold below which normalisation leaves a vector unchanged:

@@ -26,8 +26,6 @@ Vec4::Vec4(float x, float y, float z, float w) : _mv(Set(x, y, z, w)) {}
 
 Vec4::Vec4(const Vec3& v, float w) : _mv(MergeXYZ(v._mv, Splat(w))) {}
 
-Vec4::Vec4(Simd4 lanes) : _mv(lanes) {}
-
 void Vec4::set(float x, float y, float z, float w)
 {
     _mv = Set(x, y, z, w);
@@ -186,17 +184,6 @@ bool Vec4::isZero(float tolerance) const
 void Vec4::Print(const char* name) const
 {
     Debug::Print(name, *this);
-}
-
-Vec4 Vec4::operator*(const Mat4& m) const
-{
-    return Vec4(RowTimes(_mv, m._rows));
-}
-
-Vec4 Vec4::operator*=(const Mat4& m)
-{
-    _mv = RowTimes(_mv, m._rows);
-    return *this;
 }
 
 } // namespace Veko

@@ -83,7 +83,7 @@ private:
     friend class Scale;
     friend class Debug;
 
-    explicit Vec4(Simd4 lanes);
+    explicit Vec4(Simd4 lanes) : _mv(lanes) {}
 
     Simd4 _mv;
 };
@@ -93,3 +93,6 @@ TENSEL_API Vec4 operator*(float s, const Vec4& v);
 static_assert(sizeof(Vec4) == 16 && alignof(Vec4) == 16, "Vec4 is one SIMD value");
 
 } // namespace Veko
+
+// Vec4 * Mat4 is defined inline with Mat4.
+#include "Mat4.h"

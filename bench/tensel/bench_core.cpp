@@ -32,7 +32,7 @@ constexpr int Count = 1024;
 glm::mat4 ToGlm(const Mat4& m)
 {
     glm::mat4 g;
-    std::memcpy(&g, &m, sizeof g);
+    std::memcpy(static_cast<void*>(&g), &m, sizeof g);
     return g;
 }
 
@@ -80,12 +80,22 @@ const Inputs& Data()
     return inputs;
 }
 
+// One output area shared by both sides of every pair, so that Tensel and GLM write to the same
+// addresses (their distance to the inputs decides how often stores and later loads falsely
+// look dependent).
 template <typename T>
-void Finish(benchmark::State& state, std::vector<T>& out)
+T* Output()
 {
-    benchmark::DoNotOptimize(out.data());
+    static_assert(sizeof(T) <= 64);
+    alignas(64) static unsigned char area[64 * Count];
+    return reinterpret_cast<T*>(area);
+}
+
+template <typename T>
+void Finish(T* out)
+{
+    benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
-    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 // Both libraries must compute the same values, or the comparison means nothing.
@@ -103,7 +113,7 @@ bool SameMat(const Mat4& t, const glm::mat4& g, float tol)
     return true;
 }
 
-void CheckMat(benchmark::State& state, const std::vector<Mat4>& t, const std::vector<glm::mat4>& g)
+void CheckMat(benchmark::State& state, const Mat4* t, const std::vector<glm::mat4>& g)
 {
     for (int i = 0; i < Count; ++i)
     {
@@ -120,15 +130,16 @@ void CheckMat(benchmark::State& state, const std::vector<Mat4>& t, const std::ve
 void Mat4_Product_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Mat4* out = Output<Mat4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.a[i] * d.b[i];
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
     std::vector<glm::mat4> ref(Count);
     for (int i = 0; i < Count; ++i)
     {
@@ -140,15 +151,16 @@ void Mat4_Product_Tensel(benchmark::State& state)
 void Mat4_Product_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    glm::mat4* out = Output<glm::mat4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.gb[i] * d.ga[i];
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 // --- Vec4 * Mat4 ---------------------------------------------------------------------------
@@ -156,15 +168,16 @@ void Mat4_Product_GLM(benchmark::State& state)
 void Vec4_TimesMat4_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Vec4> out(Count);
+    Vec4* out = Output<Vec4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.v4[i] * d.a[i];
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
     for (int i = 0; i < Count; ++i)
     {
         const glm::vec4 g = d.ga[i] * d.gv4[i];
@@ -179,15 +192,16 @@ void Vec4_TimesMat4_Tensel(benchmark::State& state)
 void Vec4_TimesMat4_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::vec4> out(Count);
+    glm::vec4* out = Output<glm::vec4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.ga[i] * d.gv4[i];
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 // --- general inverse -----------------------------------------------------------------------
@@ -195,15 +209,16 @@ void Vec4_TimesMat4_GLM(benchmark::State& state)
 void Mat4_InvGeneral_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Mat4* out = Output<Mat4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.a[i].getInv();
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
     std::vector<glm::mat4> ref(Count);
     for (int i = 0; i < Count; ++i)
     {
@@ -215,15 +230,16 @@ void Mat4_InvGeneral_Tensel(benchmark::State& state)
 void Mat4_InvGeneral_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    glm::mat4* out = Output<glm::mat4>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = glm::inverse(d.ga[i]);
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 // --- Vec3 normalise and cross --------------------------------------------------------------
@@ -231,57 +247,61 @@ void Mat4_InvGeneral_GLM(benchmark::State& state)
 void Vec3_Normalise_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Vec3> out(Count);
+    Vec3* out = Output<Vec3>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.v3a[i].getNorm();
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 void Vec3_Normalise_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::vec3> out(Count);
+    glm::vec3* out = Output<glm::vec3>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = glm::normalize(d.gv3a[i]);
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 void Vec3_Cross_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Vec3> out(Count);
+    Vec3* out = Output<Vec3>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = d.v3a[i].cross(d.v3b[i]);
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 void Vec3_Cross_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::vec3> out(Count);
+    glm::vec3* out = Output<glm::vec3>();
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
             out[i] = glm::cross(d.gv3a[i], d.gv3b[i]);
         }
-        Finish(state, out);
+        Finish(out);
     }
+    state.SetItemsProcessed(state.iterations() * Count);
 }
 
 BENCHMARK(Mat4_Product_Tensel);

@@ -30,11 +30,10 @@ inline Simd4 SlerpLanes(Simd4 source, Simd4 target, float t)
     {
         return source;
     }
-    // Take the shorter arc: c < 0 negates c and the target (without a branch, since the
-    // sign of c is as random as the inputs).
-    const Simd4 flip = SignIfNegative(c);
-    c = Lane0(Xor(Splat(c), flip));
-    target = Xor(target, flip);
+    // Take the shorter arc: c < 0 negates c and the target. Without a branch, since the sign
+    // of c is as random as the inputs; |c| is -c exactly when c < 0 (and -0 stays a zero).
+    target = Xor(target, SignIfNegative(c));
+    c = std::fabs(c);
     float a;
     float b;
     if (c >= NearCosine)

@@ -34,7 +34,7 @@ glm::mat4 ToGlm(const Mat4& m)
     // Tensel's row-major rows with row vectors are GLM's columns with column vectors: the
     // same sixteen floats describe the same transform.
     glm::mat4 g;
-    std::memcpy(&g, &m, sizeof g);
+    std::memcpy(static_cast<void*>(&g), &m, sizeof g);
     return g;
 }
 

@@ -419,7 +419,8 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
                     const VertexStream& vsm = s.streams[fe.element->slot];
                     const std::uint32_t size = VertexFormatSize(fe.element->format);
                     const std::uint64_t at = std::uint64_t{vsm.offset} +
-                                             std::uint64_t{ids[l]} * vsm.stride +
+                                             std::uint64_t{fe.element->perInstance ? 0u : ids[l]} *
+                                                 vsm.stride +
                                              fe.element->offset;
                     if (vsm.data && size && at + size <= vsm.size)
                         DecodeElement(fe.element->format, vsm.data + at, v);

@@ -75,6 +75,7 @@ struct InputElement
     std::uint32_t format = format::Unknown;
     std::uint32_t slot = 0;
     std::uint32_t offset = 0; // bytes, absolute (no "append" marker)
+    bool perInstance = false; // read at instance 0 (draws are not instanced)
 };
 
 // Checks an input layout against a vertex program's input signature as the platform does:
@@ -167,7 +168,7 @@ struct DepthTarget
     std::uint32_t width = 0, height = 0, pitch = 0;
 };
 
-inline constexpr std::uint32_t kMaxVertexStreams = 16;
+inline constexpr std::uint32_t kMaxVertexStreams = 32;
 inline constexpr std::uint32_t kMaxInputElements = 32;
 inline constexpr std::uint32_t kMaxBoundTextures = 16;
 

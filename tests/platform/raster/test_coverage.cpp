@@ -1,0 +1,180 @@
+// Which pixels triangles and lines cover: the top-left rule with pixel centres at +0.5, the
+// diamond-exit rule of aliased lines, wireframe edges and culling. Coordinates are target
+// pixels (origin top-left, y down); each expected picture can be checked by hand.
+#include "raster_fixture.h"
+
+using namespace rastertest;
+
+namespace
+{
+
+using Picture = std::vector<std::string>;
+
+class Coverage : public RasterTest
+{
+protected:
+    Picture Tri(float x0, float y0, float x1, float y1, float x2, float y2, UINT size = 8)
+    {
+        Clear();
+        DrawVertices({At(x0, y0), At(x1, y1), At(x2, y2)}, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        return RasterTest::Coverage(size, size);
+    }
+};
+
+} // namespace
+
+TEST_F(Coverage, SquareWithEdgesOnPixelCentresKeepsItsTopAndLeftEdges)
+{
+    // Corners on the centres of pixels (1, 1) and (5, 5): the centres on the left and top
+    // edges are inside, those on the right and bottom edges are not.
+    Clear();
+    DrawVertices({At(1.5f, 1.5f), At(5.5f, 1.5f), At(5.5f, 5.5f), At(1.5f, 1.5f), At(5.5f, 5.5f),
+                  At(1.5f, 5.5f)},
+                 D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    EXPECT_EQ(RasterTest::Coverage(8, 8),
+              (Picture{"........", ".####...", ".####...", ".####...", ".####...", "........",
+                       "........", "........"}));
+}
+
+TEST_F(Coverage, WorkedTrianglesOfTheRules)
+{
+    // (0,0) (5,0) (5,5): 10 centres strictly inside plus the 5 on its left (diagonal) edge.
+    EXPECT_EQ(Tri(0, 0, 5, 0, 5, 5), (Picture{"#####...", ".####...", "..###...", "...##...",
+                                              "....#...", "........", "........", "........"}));
+    // (0,5) (0,0) (5,5): the diagonal is now a right edge; 10 pixels.
+    EXPECT_EQ(Tri(0, 5, 0, 0, 5, 5), (Picture{"........", "#.......", "##......", "###.....",
+                                              "####....", "........", "........", "........"}));
+    // Winding does not change coverage.
+    EXPECT_EQ(Tri(5, 5, 5, 0, 0, 0), Tri(0, 0, 5, 0, 5, 5));
+}
+
+TEST_F(Coverage, SplitSquareCoversEveryPixelOnceAtAnySubPixelOffset)
+{
+    // Additive blending: a pixel drawn twice would read 2 x 40.
+    SetBlend(D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE);
+    const float c = 40.0f / 255.0f;
+    for (int oy = 0; oy < 16; ++oy)
+        for (int ox = 0; ox < 16; ++ox)
+            for (int diagonal = 0; diagonal < 2; ++diagonal)
+            {
+                const float x0 = 2 + ox / 16.0f, y0 = 3 + oy / 16.0f;
+                const float x1 = x0 + 6.5f, y1 = y0 + 5.25f;
+                const Vertex a = At(x0, y0, c, c, c, c), b = At(x1, y0, c, c, c, c),
+                             d = At(x1, y1, c, c, c, c), e = At(x0, y1, c, c, c, c);
+                Clear();
+                if (diagonal == 0)
+                    DrawVertices({a, b, d, a, d, e}, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                else
+                    DrawVertices({a, b, e, b, d, e}, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                const auto p = Pixels();
+                for (UINT y = 0; y < H; ++y)
+                    for (UINT x = 0; x < W; ++x)
+                    {
+                        // The rectangle's rule: centre in [x0, x1) x [y0, y1).
+                        const float cx = x + 0.5f, cy = y + 0.5f;
+                        const bool inside = cx >= x0 && cx < x1 && cy >= y0 && cy < y1;
+                        ASSERT_EQ(Pixel(p, x, y)[0], inside ? 40 : 0)
+                            << "offset (" << ox << ", " << oy << ")/16, diagonal " << diagonal
+                            << ", pixel (" << x << ", " << y << ")";
+                    }
+            }
+}
+
+TEST_F(Coverage, LineStripsLightThePixelsWhoseDiamondsTheyLeave)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<float, float>> points;
+        Picture expected;
+    };
+    const Case cases[] = {
+        {"centre to centre: the last pixel is not drawn",
+         {{0.5f, 0.5f}, {4.5f, 0.5f}},
+         {"####....", "........", "........", "........"}},
+        {"from inside a diamond off centre, ending inside the next-but-three",
+         {{0.2f, 1.5f}, {4.1f, 1.5f}},
+         {"........", "####....", "........", "........"}},
+        {"strip corner: the second segment starts in the pixel the first did not draw",
+         {{0.5f, 0.5f}, {4.5f, 0.5f}, {4.5f, 3.5f}},
+         {"#####...", "....#...", "....#...", "........"}},
+        {"diagonal through centres",
+         {{0.5f, 0.5f}, {3.5f, 3.5f}},
+         {"#.......", ".#......", "..#.....", "........"}},
+        {"x-major on the bottom corners of row 0 (included)",
+         {{0.5f, 1.0f}, {3.5f, 1.0f}},
+         {"###.....", "........", "........", "........"}},
+        {"y-major on the right corners of column 0 (included)",
+         {{1.0f, 0.5f}, {1.0f, 3.5f}},
+         {"#.......", "#.......", "#.......", "........"}},
+        {"running left and up: the direction decides the last pixel",
+         {{4.5f, 3.5f}, {0.5f, 3.5f}, {0.5f, 0.5f}},
+         {"........", "#.......", "#.......", "#####..."}},
+        {"shallow slope",
+         {{0.5f, 0.5f}, {6.5f, 2.5f}},
+         {"##......", "..###...", ".....#..", "........"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Vertex> v;
+        for (auto [x, y] : c.points)
+            v.push_back(At(x, y));
+        Clear();
+        DrawVertices(v, D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP);
+        EXPECT_EQ(RasterTest::Coverage(8, 4), c.expected) << c.what;
+    }
+}
+
+TEST_F(Coverage, WireframeTriangleDrawsItsThreeEdgesAsLines)
+{
+    D3D11_RASTERIZER_DESC rs{};
+    rs.FillMode = D3D11_FILL_WIREFRAME;
+    rs.CullMode = D3D11_CULL_NONE;
+    rs.DepthClipEnable = TRUE;
+    SetRaster(rs);
+    // Additive, so a pixel drawn by two edges would show it.
+    SetBlend(D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE);
+    const float c = 100.0f / 255.0f;
+    DrawVertices({At(1.5f, 1.5f, c), At(5.5f, 1.5f, c), At(1.5f, 5.5f, c)},
+                 D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    // v0 -> v1 along row 1, v1 -> v2 down the diagonal, v2 -> v0 up column 1; each edge leaves
+    // out its end pixel, which the next edge starts with.
+    EXPECT_EQ(RasterTest::Coverage(8, 8),
+              (Picture{"........", ".#####..", ".#..#...", ".#.#....", ".##.....", ".#......",
+                       "........", "........"}));
+    const auto p = Pixels();
+    for (UINT y = 0; y < 8; ++y)
+        for (UINT x = 0; x < 8; ++x)
+            EXPECT_TRUE(Pixel(p, x, y)[0] == 0 || Pixel(p, x, y)[0] == 100) << x << ", " << y;
+}
+
+TEST_F(Coverage, CullModesAndFrontFaceWinding)
+{
+    struct Case
+    {
+        D3D11_CULL_MODE cull;
+        BOOL frontCounterClockwise;
+        bool clockwiseDrawn, counterClockwiseDrawn;
+    };
+    const Case cases[] = {
+        {D3D11_CULL_NONE, FALSE, true, true},   {D3D11_CULL_BACK, FALSE, true, false},
+        {D3D11_CULL_FRONT, FALSE, false, true}, {D3D11_CULL_BACK, TRUE, false, true},
+        {D3D11_CULL_FRONT, TRUE, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        D3D11_RASTERIZER_DESC rs{};
+        rs.FillMode = D3D11_FILL_SOLID;
+        rs.CullMode = c.cull;
+        rs.FrontCounterClockwise = c.frontCounterClockwise;
+        rs.DepthClipEnable = TRUE;
+        SetRaster(rs);
+        // Clockwise on the screen: right along the top, then down.
+        const bool cw = Tri(0, 0, 8, 0, 8, 8)[0][7] == '#';
+        const bool ccw = Tri(0, 0, 8, 8, 8, 0)[0][7] == '#';
+        EXPECT_EQ(cw, c.clockwiseDrawn)
+            << "cull " << c.cull << " ccw-front " << c.frontCounterClockwise;
+        EXPECT_EQ(ccw, c.counterClockwiseDrawn)
+            << "cull " << c.cull << " ccw-front " << c.frontCounterClockwise;
+    }
+}

@@ -67,10 +67,14 @@ void CheckBind(const char* method, const Buffer* buffer, UINT flag, const char* 
 // Sets every texel of a 4-byte-texel texture to the same value.
 void FillTexels(Texture2D& texture, const void* texel)
 {
-    std::uint8_t* p = texture.pixels.data();
-    const std::size_t count = texture.pixels.size() / 4;
-    for (std::size_t i = 0; i < count; ++i)
-        std::memcpy(p + i * 4, texel, 4);
+    if (texture.pixels.empty())
+        return;
+    // The first row texel by texel, then row copies.
+    std::uint8_t* first = texture.Row(0);
+    for (UINT x = 0; x < texture.Width(); ++x)
+        std::memcpy(first + std::size_t(x) * 4, texel, 4);
+    for (UINT y = 1; y < texture.Height(); ++y)
+        std::memcpy(texture.Row(y), first, texture.rowPitch);
 }
 
 } // namespace
@@ -221,14 +225,54 @@ void SetConstantBuffers(const char* method, const char* name, StageBindings& sta
     SetRange(stage.constantBuffers, start, count, buffers);
 }
 
-void SetResources(const char* method, const char* name, StageBindings& stage, UINT start,
-                  UINT count, ID3D11ShaderResourceView* const* views)
+// Whether the texture is bound for output (render target or depth-stencil).
+bool BoundForOutput(const PipelineState& state, const Texture2D* texture)
+{
+    for (const auto& rtv : state.renderTargets)
+        if (rtv && rtv->Texture() == texture)
+            return true;
+    return state.depthStencil && state.depthStencil->Texture() == texture;
+}
+
+void SetResources(const char* method, const char* name, PipelineState& state, StageBindings& stage,
+                  UINT start, UINT count, ID3D11ShaderResourceView* const* views)
 {
     if (RecorderOn())
         CallRecord(name).Uint(start).Uint(count).Objs(views, count).Commit();
     if (!SlotRange(method, start, count, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT))
         return;
-    SetRange(stage.resources, start, count, views);
+    for (UINT i = 0; i < count; ++i)
+    {
+        auto* view = views ? static_cast<ShaderResourceView*>(views[i]) : nullptr;
+        if (view && BoundForOutput(state, view->Texture()))
+        {
+            // As on the platform: a resource cannot be read while it is written.
+            ReportError(method, "the resource of slot %u is bound for output; binding null",
+                        start + i);
+            view = nullptr;
+        }
+        stage.resources[start + i].Reset(view);
+    }
+}
+
+// Unbinds every shader-resource view whose texture is now bound for output.
+void UnbindOutputsFromInputs(PipelineState& state)
+{
+    for (StageBindings* stage : {&state.vs, &state.ps})
+    {
+        for (UINT slot = 0; slot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT; ++slot)
+        {
+            auto& bound = stage->resources[slot];
+            if (bound && BoundForOutput(state, bound->Texture()))
+            {
+                ReportError("ID3D11DeviceContext::OMSetRenderTargets",
+                            "the render target is still bound as an input (slot %u); forcing "
+                            "that slot to null",
+                            slot);
+                bound.Reset();
+            }
+        }
+    }
 }
 
 void SetSamplers(const char* method, const char* name, StageBindings& stage, UINT start, UINT count,
@@ -260,15 +304,15 @@ void WINAPI DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
 void WINAPI DeviceContext::VSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                 ID3D11ShaderResourceView* const* ppViews)
 {
-    SetResources("ID3D11DeviceContext::VSSetShaderResources", "VSSetShaderResources", state.vs,
-                 StartSlot, NumViews, ppViews);
+    SetResources("ID3D11DeviceContext::VSSetShaderResources", "VSSetShaderResources", state,
+                 state.vs, StartSlot, NumViews, ppViews);
 }
 
 void WINAPI DeviceContext::PSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                 ID3D11ShaderResourceView* const* ppViews)
 {
-    SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state.ps,
-                 StartSlot, NumViews, ppViews);
+    SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state,
+                 state.ps, StartSlot, NumViews, ppViews);
 }
 
 void WINAPI DeviceContext::VSSetSamplers(UINT StartSlot, UINT NumSamplers,
@@ -342,6 +386,7 @@ void WINAPI DeviceContext::OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetV
             i < NumViews && ppViews ? static_cast<RenderTargetView*>(ppViews[i]) : nullptr);
     state.numRenderTargets = NumViews;
     state.depthStencil.Reset(static_cast<DepthStencilView*>(pDepthStencilView));
+    UnbindOutputsFromInputs(state);
 }
 
 void WINAPI DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState,

@@ -56,7 +56,8 @@ TEST_F(Lifetime, AViewKeepsItsTextureAndAReleaseTooManyIsCaught)
     ID3D11Texture2D* raw = texture.p;
     texture.p = nullptr;
     ASSERT_TRUE(t::IsAlive(textureId)) << "the view still holds the texture";
-    const t::LiveObject* entry = Find(t::LiveObjects(), textureId);
+    const auto list = t::LiveObjects();
+    const t::LiveObject* entry = Find(list, textureId);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->refCount, 0u);
     EXPECT_EQ(entry->internalRefCount, 1u);

@@ -126,5 +126,32 @@ TEST_F(Recorder, TheContextKeepsWhatTheSettersBound)
     EXPECT_EQ(topology, D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED);
 }
 
+TEST_F(Recorder, AResourceIsNeverBoundForReadingAndWritingAtOnce)
+{
+    Ptr<ID3D11Texture2D> texture(MakeTexture(TextureDesc(
+        4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE)));
+    Ptr<ID3D11RenderTargetView> rtv;
+    Ptr<ID3D11ShaderResourceView> srv;
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &rtv), S_OK);
+    ASSERT_EQ(device->CreateShaderResourceView(texture, nullptr, &srv), S_OK);
+    ID3D11ShaderResourceView* views[] = {srv};
+    ID3D11RenderTargetView* targets[] = {rtv};
+
+    context->PSSetShaderResources(0, 1, views);
+    context->OMSetRenderTargets(1, targets, nullptr); // forces the input slot to null
+    Ptr<ID3D11ShaderResourceView> got;
+    context->PSGetShaderResources(0, 1, &got);
+    EXPECT_EQ(got.get(), nullptr);
+
+    context->PSSetShaderResources(0, 1, views); // refused while the texture is a target
+    context->PSGetShaderResources(0, 1, &got);
+    EXPECT_EQ(got.get(), nullptr);
+
+    context->OMSetRenderTargets(0, nullptr, nullptr);
+    context->PSSetShaderResources(0, 1, views);
+    context->PSGetShaderResources(0, 1, &got);
+    EXPECT_EQ(got.get(), srv.get());
+}
+
 } // namespace
 } // namespace d3dtest

@@ -157,6 +157,7 @@ struct State
     std::deque<QueuedMessage> input;
     bool quitRequested = false;
     int quitCode = 0;
+    bool holdNativeInput = false; // the peek after WM_QUIT looks at the queue only
 
     BYTE keyState[256]{};   // as of the last removed message: 0x80 down, 0x01 toggled
     BYTE asyncState[256]{}; // the input delivered so far: 0x80 down

@@ -138,7 +138,12 @@ extern "C" BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT
     if (!msg)
         return FALSE;
     State& s = GetState();
-    s.backend->Pump();
+    // WM_QUIT comes only from an otherwise empty queue; the peek right after it does not take
+    // native input in, so that a loop draining the queue ends with WM_QUIT as its last message
+    // even while the mouse moves. The input waits for the next peek.
+    if (!s.holdNativeInput)
+        s.backend->Pump();
+    s.holdNativeInput = false;
     SendPendingSizeMessages();
     const bool remove = (removeFlags & PM_REMOVE) != 0;
 
@@ -168,7 +173,10 @@ extern "C" BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT
         *msg = MSG{nullptr, WM_QUIT,        static_cast<WPARAM>(static_cast<INT_PTR>(s.quitCode)),
                    0,       GetTickCount(), s.cursor};
         if (remove)
+        {
             s.quitRequested = false;
+            s.holdNativeInput = true;
+        }
         return TRUE;
     }
     return FALSE;

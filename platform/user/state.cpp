@@ -219,6 +219,7 @@ void ClearState()
     s.input.clear();
     s.quitRequested = false;
     s.quitCode = 0;
+    s.holdNativeInput = false;
     std::memset(s.keyState, 0, sizeof s.keyState);
     std::memset(s.asyncState, 0, sizeof s.asyncState);
     s.cursor = {};

@@ -92,12 +92,23 @@ void InjectCharacter(unsigned codePoint, std::uint64_t frame)
     Schedule(frame, [codePoint] { CharInput(nullptr, codePoint); });
 }
 
+namespace
+{
+
+// The window given, or (for null) the window created last when the input is delivered.
+HWND Target(HWND window)
+{
+    return window ? window : GetState().lastCreated;
+}
+
+} // namespace
+
 void InjectMouseMove(HWND window, int clientX, int clientY, std::uint64_t frame)
 {
     Schedule(frame,
              [window, clientX, clientY]
              {
-                 const Window* w = LookupWindow(window);
+                 const Window* w = LookupWindow(Target(window));
                  if (!w)
                      return;
                  MouseMoveInput(nullptr,
@@ -117,7 +128,7 @@ void InjectMouseButton(int virtualKey, bool down, std::uint64_t frame)
 
 void InjectCloseButton(HWND window, std::uint64_t frame)
 {
-    Schedule(frame, [window] { CloseInput(window); });
+    Schedule(frame, [window] { CloseInput(Target(window)); });
 }
 
 bool GetRegisteredClass(const char* className, RegisteredClass* out)

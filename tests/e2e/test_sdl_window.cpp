@@ -41,7 +41,7 @@ namespace
 constexpr LONG kWidth = 400;
 constexpr LONG kHeight = 300;
 
-bool g_sawEscapeChar = false;
+std::vector<WPARAM> g_characters;
 bool g_sawDestroy = false;
 
 LRESULT CALLBACK GameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -60,11 +60,9 @@ LRESULT CALLBACK GameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CHAR:
+        g_characters.push_back(wParam);
         if (wParam == 27)
-        {
-            g_sawEscapeChar = true;
             PostQuitMessage(0);
-        }
         return 0;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -205,7 +203,7 @@ protected:
         x_ = XOpenDisplay(displayName_.c_str());
         ASSERT_NE(x_, nullptr);
         XSetErrorHandler(IgnoreXErrors);
-        g_sawEscapeChar = false;
+        g_characters.clear();
         g_sawDestroy = false;
     }
 
@@ -394,7 +392,7 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
     EXPECT_EQ(mismatches, 0) << "the screen does not show the presented frame";
 }
 
-TEST_F(SdlWindow, EscapeTypedThroughXTestEndsTheLoop)
+TEST_F(SdlWindow, TypedKeysGiveTheirCharactersOnceAndEscapeEndsTheLoop)
 {
     if (!OnPath("xdotool"))
         GTEST_SKIP() << "xdotool is not installed";
@@ -407,10 +405,11 @@ TEST_F(SdlWindow, EscapeTypedThroughXTestEndsTheLoop)
 
     XSetInputFocus(x_, xwindow, RevertToPointerRoot, CurrentTime);
     XSync(x_, False);
-    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+    ASSERT_EQ(std::system("xdotool key a Escape"), 0);
 
     EXPECT_TRUE(RunUntilQuit(hwnd, pattern));
-    EXPECT_TRUE(g_sawEscapeChar) << "Escape arrives as the character 27";
+    // The letter comes once (from the text input), Escape as 27 (which has no text input).
+    EXPECT_EQ(g_characters, (std::vector<WPARAM>{'a', 27}));
     EXPECT_TRUE(IsWindow(hwnd)) << "Escape does not destroy the window";
 }
 

@@ -51,14 +51,17 @@ WINAPI_EXPORT void InjectKeyPress(int virtualKey, std::uint64_t frame = 0);
 // A character without a key (as from an input method): a WM_CHAR input message with the code.
 WINAPI_EXPORT void InjectCharacter(unsigned codePoint, std::uint64_t frame = 0);
 // Moves the cursor to a point of the window's client area (it may lie outside the area);
-// WM_MOUSEMOVE goes to the window when the point is inside its client area.
+// WM_MOUSEMOVE goes to the window when the point is inside its client area. A null window
+// stands for the window created last when the input is delivered (so that input can be
+// scripted before the window exists).
 WINAPI_EXPORT void InjectMouseMove(HWND window, int clientX, int clientY, std::uint64_t frame = 0);
 // Moves the cursor to a screen point; WM_MOUSEMOVE goes to the window under it, if any.
 WINAPI_EXPORT void InjectCursorScreenPos(int screenX, int screenY, std::uint64_t frame = 0);
 // A mouse button (VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2) at the cursor;
 // the button message goes to the window under the cursor, if any.
 WINAPI_EXPORT void InjectMouseButton(int virtualKey, bool down, std::uint64_t frame = 0);
-// The close button of the window: WM_CLOSE in its input queue.
+// The close button of the window (null: the window created last when the input is delivered):
+// WM_CLOSE in its input queue.
 WINAPI_EXPORT void InjectCloseButton(HWND window, std::uint64_t frame = 0);
 
 // ---------------------------------------------------------------------------------------------

@@ -322,6 +322,24 @@ TEST_F(Messages, ScheduledInputArrivesAfterTheGivenPresent)
     }
 }
 
+TEST_F(Messages, InputScriptedBeforeTheWindowExistsFindsIt)
+{
+    InjectMouseMove(nullptr, 5, 6, 1);
+    InjectCloseButton(nullptr, 2);
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const std::uint32_t pixel = 0;
+    std::vector<UINT> taken;
+    for (int frame = 1; frame <= 3 && IsWindow(hwnd); ++frame)
+    {
+        const std::vector<UINT> pumped = Pump();
+        taken.insert(taken.end(), pumped.begin(), pumped.end());
+        platform::PresentToWindow(hwnd, &pixel, 1, 1, 4, false, false);
+    }
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_MOUSEMOVE, WM_CLOSE, WM_QUIT}));
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST_F(Messages, DestroyedWindowsLoseTheirQueuedMessages)
 {
     HWND hwnd = OpenWindow();

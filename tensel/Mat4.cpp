@@ -34,11 +34,11 @@ inline void Transpose3(const Simd4* in, Simd4* out)
 }
 
 #if defined(TENSEL_SSE2)
-// Lanes (v[a], v[b], v[c], v[d]).
+// Lanes (v[a], v[b], v[c], v[d]), with pshufd: one instruction, no copy.
 template <int a, int b, int c, int d>
 inline Simd4 Swz(Simd4 v)
 {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(d, c, b, a));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(d, c, b, a)));
 }
 // Lanes (u[a], u[b], v[c], v[d]).
 template <int a, int b, int c, int d>
@@ -136,6 +136,55 @@ inline void GeneralInverse(const Simd4* rows, Simd4* out)
                  (-d[0] * s3 + d[1] * s1 - d[2] * s0) * r, (c[0] * s3 - c[1] * s1 + c[2] * s0) * r);
 }
 #endif
+// The inverse of a matrix whose hint is non-zero, from the hint alone: every element not named
+// is 0 and m15 is 1 with the same hint. The rotation is trusted to be orthonormal, and Rot and
+// Scale labels drop any translation.
+void ClosedFormInverse(const Simd4* rows, std::uint32_t hint, Simd4* out)
+{
+    const float* m = Lanes(rows[0]);
+    out[0] = out[1] = out[2] = out[3] = Zero();
+    float* o = Lanes(out[0]);
+    switch (static_cast<Mat4::Hint>(hint))
+    {
+    case Mat4::Hint::Rot:
+        Transpose3(rows, out);
+        break;
+    case Mat4::Hint::Trans:
+        out[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
+        out[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
+        out[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
+        out[3] = Neg(KeepXYZ(rows[3]));
+        break;
+    case Mat4::Hint::RotTrans:
+        // t' = -t . R^T
+        Transpose3(rows, out);
+        out[3] = Neg(RowTimes3(rows[3], out));
+        break;
+    case Mat4::Hint::Scale:
+        o[0] = 1.0f / m[0];
+        o[5] = 1.0f / m[5];
+        o[10] = 1.0f / m[10];
+        break;
+    case Mat4::Hint::RotScale:
+        matops::Inverse3(m, o);
+        break;
+    case Mat4::Hint::TransScale:
+        o[0] = 1.0f / m[0];
+        o[5] = 1.0f / m[5];
+        o[10] = 1.0f / m[10];
+        o[12] = -(m[12] / m[0]);
+        o[13] = -(m[13] / m[5]);
+        o[14] = -(m[14] / m[10]);
+        break;
+    case Mat4::Hint::Affine:
+    default:
+        // t' = -t . N with N the 3x3 inverse.
+        matops::Inverse3(m, o);
+        out[3] = Neg(RowTimes3(rows[3], out));
+        break;
+    }
+    o[15] = OneWithHint(hint);
+}
 } // namespace
 
 // ---- construction and whole-matrix set ----
@@ -392,55 +441,16 @@ Mat4 Mat4::getT() const
 
 Mat4 Mat4::getInv() const
 {
-    const Hint hint = privGetHint();
-    const float* m = privElements();
-    Mat4 r;
-    float* o = r.privElements();
-    switch (hint)
+    const std::uint32_t hint = HintOf(m15());
+    Simd4 out[4];
+    if (hint == 0u)
     {
-    case Hint::Rot:
-        Transpose3(_rows, r._rows);
-        break;
-    case Hint::Trans:
-        r._rows[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
-        r._rows[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
-        r._rows[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
-        r._rows[3] = Neg(KeepXYZ(_rows[3]));
-        break;
-    case Hint::RotTrans:
-        // t' = -t . R^T
-        Transpose3(_rows, r._rows);
-        r._rows[3] = Neg(RowTimes3(_rows[3], r._rows));
-        break;
-    case Hint::Scale:
-        o[0] = 1.0f / m[0];
-        o[5] = 1.0f / m[5];
-        o[10] = 1.0f / m[10];
-        break;
-    case Hint::RotScale:
-        matops::Inverse3(m, o);
-        break;
-    case Hint::TransScale:
-        o[0] = 1.0f / m[0];
-        o[5] = 1.0f / m[5];
-        o[10] = 1.0f / m[10];
-        o[12] = -(m[12] / m[0]);
-        o[13] = -(m[13] / m[5]);
-        o[14] = -(m[14] / m[10]);
-        break;
-    case Hint::Affine:
-        // t' = -t . N with N the 3x3 inverse.
-        matops::Inverse3(m, o);
-        r._rows[3] = Neg(RowTimes3(_rows[3], r._rows));
-        break;
-    case Hint::General:
-    default:
-        GeneralInverse(_rows, r._rows);
-        r.privSetGeneralHint();
-        return r;
+        // No singularity test: det = 0 gives infinities or NaNs.
+        GeneralInverse(_rows, out);
+        return Mat4(out[0], out[1], out[2], WithHintBits(out[3], 0u));
     }
-    o[15] = OneWithHint(static_cast<std::uint32_t>(hint));
-    return r;
+    ClosedFormInverse(_rows, hint, out);
+    return Mat4(out[0], out[1], out[2], out[3]);
 }
 
 Mat4& Mat4::inv()

@@ -6,6 +6,8 @@
 #include "shaders/empty_ps.h"
 #include "shaders/empty_vs.h"
 #include "shaders/flat_ps.h"
+#include "shaders/line_transform_vs.h"
+#include "shaders/tri_corner_vs.h"
 #include "shaders/sprite_ps.h"
 #include "shaders/sprite_vs.h"
 #include "shaders/transform_vs.h"
@@ -106,6 +108,19 @@ TEST(ShaderBytecode, EngineProgramsCarryTheirSignaturesInOrder)
     const Module corner = Load(test_shaders::corner_vs, test_shaders::corner_vs_size);
     ExpectSignature(corner.inputs, {{"POSITION", 0, 0, 0x7, 0x0, None, F},
                                     {"SV_VertexID", 0, 1, 0x1, 0x1, SystemValue::VertexId, U}});
+
+    const Module tri = Load(test_shaders::tri_corner_vs, test_shaders::tri_corner_vs_size);
+    ASSERT_NE(tri.FindConstantBuffer(5), nullptr);
+    EXPECT_EQ(tri.FindConstantBuffer(5)->name, "AA5");
+    EXPECT_EQ(tri.FindConstantBuffer(5)->variables[0].name, "triMatrix");
+    EXPECT_EQ(tri.FindConstantBuffer(6), nullptr);
+
+    const Module line = Load(test_shaders::line_transform_vs, test_shaders::line_transform_vs_size);
+    EXPECT_EQ(line.modelMajor, 5);
+    EXPECT_EQ(line.modelMinor, 0);
+    EXPECT_EQ(plain.modelMajor, 4);
+    EXPECT_EQ(line.inputs.size(), plain.inputs.size());
+    EXPECT_EQ(line.code.size(), plain.code.size());
 
     const Module spriteVs = Load(test_shaders::sprite_vs, test_shaders::sprite_vs_size);
     ExpectSignature(spriteVs.inputs,

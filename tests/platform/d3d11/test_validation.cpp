@@ -366,7 +366,7 @@ TEST_F(Validation, EveryFilterCodeMakesASamplerWithThatFilter)
             D3D11_SAMPLER_DESC sd = SpriteSampler(filter);
             sd.AddressU = modes[(filter / 4) % 5];
             sd.AddressV = modes[(filter / 4 + 1) % 5];
-            sd.MaxAnisotropy = (base & 0x40) ? 16 : 0;
+            sd.MaxAnisotropy = 0; // as the texture loader fills it, anisotropic codes too
             Ptr<ID3D11SamplerState> sampler;
             ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK) << std::hex << filter;
             D3D11_SAMPLER_DESC back{};

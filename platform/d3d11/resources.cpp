@@ -4,6 +4,7 @@
 #include "format.h"
 
 #include <cstring>
+#include <new>
 
 namespace platform::d3d11
 {
@@ -179,7 +180,16 @@ HRESULT WINAPI Device::CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
     if (!ValidUsage(method, d.Usage, d.BindFlags, d.CPUAccessFlags, pInitialData != nullptr))
         return E_INVALIDARG;
 
-    auto* buffer = new Buffer(this, d);
+    Buffer* buffer = nullptr;
+    try
+    {
+        buffer = new Buffer(this, d);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReportError(method, "no memory for %u bytes", d.ByteWidth);
+        return E_OUTOFMEMORY;
+    }
     if (pInitialData)
         std::memcpy(buffer->bytes.data(), pInitialData->pSysMem, d.ByteWidth);
     return Deliver(buffer, ppBuffer);
@@ -284,7 +294,16 @@ HRESULT WINAPI Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
     if (!ValidUsage(method, d.Usage, d.BindFlags, d.CPUAccessFlags, pInitialData != nullptr))
         return E_INVALIDARG;
 
-    auto* texture = new Texture2D(this, d);
+    Texture2D* texture = nullptr;
+    try
+    {
+        texture = new Texture2D(this, d);
+    }
+    catch (const std::bad_alloc&)
+    {
+        ReportError(method, "no memory for %u x %u texels", d.Width, d.Height);
+        return E_OUTOFMEMORY;
+    }
     if (pInitialData)
     {
         const auto* src = static_cast<const std::uint8_t*>(pInitialData->pSysMem);

@@ -33,8 +33,8 @@ bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height, U
         static_cast<std::uint64_t>(width) * height > (1ull << 28))
         return false;
 
-    if (!s.backend->Present(*w, pixels, width, height, pitch, bgra))
-        return false;
+    // A window that cannot show the frame right now (minimized, say) still counts the present.
+    s.backend->Present(*w, pixels, width, height, pitch, bgra);
 
     testing::PresentedFrame& frame = w->lastFrame;
     frame.width = width;

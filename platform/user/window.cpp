@@ -455,13 +455,12 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wPara
 
 extern "C" int WINAPI GetSystemMetrics(int index)
 {
-    const RECT bounds = GetBackend().DisplayBounds();
     switch (index)
     {
     case SM_CXSCREEN:
-        return bounds.right - bounds.left;
+        return static_cast<int>(GetBackend().CurrentMode(nullptr).width);
     case SM_CYSCREEN:
-        return bounds.bottom - bounds.top;
+        return static_cast<int>(GetBackend().CurrentMode(nullptr).height);
     case SM_CYCAPTION:
         return 23;
     case SM_CXBORDER:

@@ -5,6 +5,11 @@
 // Everything here is meant for one thread, the one that creates the windows and pumps their
 // messages; nothing is locked. Character messages carry the character's Unicode code point
 // in wParam (ASCII characters keep their usual codes).
+//
+// The windows are real ones through SDL2 where a display exists (DISPLAY or WAYLAND_DISPLAY
+// set, and SDL's video starts), and headless otherwise: no display, input only from the test
+// interface (platform/user_testing.h), message boxes written to standard error and answered at
+// once. The environment setting VEKO_PLATFORM_HEADLESS=1 forces the headless backend.
 #pragma once
 
 #include "winapi/wintypes.h"

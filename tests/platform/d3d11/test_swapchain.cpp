@@ -191,6 +191,30 @@ TEST_F(SwapChain, ClearedFrameReachesTheWindow)
     }
 }
 
+TEST_F(SwapChain, TheBackBufferViewServesEveryFrame)
+{
+    HWND window = OpenWindow(16, 16);
+    ASSERT_EQ(Create(EngineDesc(window, 16, 16)), S_OK);
+    Ptr<ID3D11Texture2D> back;
+    ASSERT_EQ(swapChain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back)), S_OK);
+    Ptr<ID3D11RenderTargetView> rtv;
+    ASSERT_EQ(device->CreateRenderTargetView(back, nullptr, &rtv), S_OK);
+    back.Reset();
+    // The view made once at start-up draws every frame, whichever buffer is shown.
+    const float colors[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    for (const auto& color : colors)
+    {
+        context->ClearRenderTargetView(rtv, color);
+        ASSERT_EQ(swapChain->Present(0, 0), S_OK);
+        platform::testing::PresentedFrame frame;
+        ASSERT_TRUE(platform::testing::GetLastPresentedFrame(window, &frame));
+        ASSERT_EQ(frame.rgba.size(), 16u * 16 * 4);
+        EXPECT_EQ(frame.rgba[0], color[0] * 255);
+        EXPECT_EQ(frame.rgba[1], color[1] * 255);
+        EXPECT_EQ(frame.rgba[2], color[2] * 255);
+    }
+}
+
 TEST_F(SwapChain, ZeroSizeTakesTheClientArea)
 {
     HWND window = OpenWindow(320, 200);

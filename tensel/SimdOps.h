@@ -7,6 +7,7 @@
 
 #include "Simd.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -195,6 +196,39 @@ inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
 }
 
 #endif
+
+// Exact single-precision square root.
+inline float Sqrt(float v)
+{
+#if defined(TENSEL_SSE2)
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+#else
+    return std::sqrt(v);
+#endif
+}
+
+// x.x' + y.y' + z.z', lane 3 ignored.
+inline float Dot3(Simd4 a, Simd4 b)
+{
+    const Simd4 m = Mul(a, b);
+    return (Lane<0>(m) + Lane<1>(m)) + Lane<2>(m);
+}
+
+// (y z' - z y', z x' - x z', x y' - y x') in lanes 0..2; lane 3 is left meaningless.
+inline Simd4 Cross3(Simd4 a, Simd4 b)
+{
+#if defined(TENSEL_SSE2)
+    // With both operands rotated to y z x, a . b_yzx - a_yzx . b is the cross product in
+    // z x y order; one more rotation puts it in place.
+    const Simd4 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const Simd4 bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const Simd4 c = Sub(Mul(a, bYZX), Mul(aYZX, b));
+    return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1));
+#else
+    return Set(a.f[1] * b.f[2] - a.f[2] * b.f[1], a.f[2] * b.f[0] - a.f[0] * b.f[2],
+               a.f[0] * b.f[1] - a.f[1] * b.f[0], 0.0f);
+#endif
+}
 
 // The row-vector product v . M = v0.r0 + v1.r1 + v2.r2 + v3.r3.
 inline Simd4 RowTimes(Simd4 v, const Simd4* rows)

@@ -27,11 +27,6 @@ inline void WriteXYZ(Simd4& dst, float x, float y, float z)
     f[2] = z;
 }
 
-inline float Dot3(Simd4 a, Simd4 b)
-{
-    const Simd4 m = Mul(a, b);
-    return (Lane<0>(m) + Lane<1>(m)) + Lane<2>(m);
-}
 } // namespace
 
 Vec3::Vec3()
@@ -43,8 +38,6 @@ Vec3::Vec3(float x, float y, float z)
 {
     WriteXYZ(_mv, x, y, z);
 }
-
-Vec3::Vec3(Simd4 lanes) : _mv(lanes) {}
 
 Vec3::Vec3(const Vec4& v)
 {
@@ -72,13 +65,16 @@ Vec3& Vec3::operator=(const Vec3& v)
 
 Vec3::Vec3(Vec3&& v) noexcept : _mv(v._mv) {}
 
-Vec3& Vec3::operator=(Vec3&& v) noexcept
-{
-    _mv = v._mv;
-    return *this;
-}
-
 Vec3::~Vec3() = default;
+
+// Move assignment, dot, cross and normalisation are defined inline in Vec3.h; taking their
+// addresses here emits the library's exported copies.
+[[gnu::used]] const auto kMoveAssign =
+    static_cast<Vec3& (Vec3::*)(Vec3&&) noexcept>(&Vec3::operator=);
+[[gnu::used]] const auto kDot = &Vec3::dot;
+[[gnu::used]] const auto kCross = &Vec3::cross;
+[[gnu::used]] const auto kNorm = &Vec3::norm;
+[[gnu::used]] const auto kGetNorm = &Vec3::getNorm;
 
 void Vec3::set(float x, float y, float z)
 {
@@ -179,45 +175,6 @@ void Vec3::operator-=(const Vec3& v)
 void Vec3::operator*=(float s)
 {
     _mv = Mul(_mv, Splat(s));
-}
-
-float Vec3::dot(const Vec3& v) const
-{
-    return Dot3(_mv, v._mv);
-}
-
-Vec3 Vec3::cross(const Vec3& v) const
-{
-#if defined(TENSEL_SSE2)
-    // (y z' - z y', z x' - x z', x y' - y x') from two yzx rotations.
-    const Simd4 a = _mv;
-    const Simd4 b = v._mv;
-    const Simd4 aYZX = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-    const Simd4 bYZX = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
-    const Simd4 c = Sub(Mul(a, bYZX), Mul(aYZX, b)); // z, x, y order
-    return Vec3(_mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1)));
-#else
-    const float* a = Lanes(_mv);
-    const float* b = Lanes(v._mv);
-    return Vec3(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
-#endif
-}
-
-Vec3& Vec3::norm()
-{
-    const float s = Dot3(_mv, _mv);
-    if (s > kNormThreshold)
-    {
-        _mv = Mul(_mv, Splat(1.0f / Trig::sqrt(s)));
-    }
-    return *this;
-}
-
-Vec3 Vec3::getNorm() const
-{
-    Vec3 r(_mv);
-    r.norm();
-    return r;
 }
 
 float Vec3::getAngle(const Vec3& v) const

@@ -3,6 +3,7 @@
 
 #include "Enum.h"
 #include "Simd.h"
+#include "SimdOps.h"
 #include "TenselExport.h"
 #include "Vec3Proxy.h"
 
@@ -93,7 +94,7 @@ private:
     friend class Debug;
 
     // All four lanes from a SIMD value.
-    explicit Vec3(Simd4 lanes);
+    explicit Vec3(Simd4 lanes) : _mv(lanes) {}
 
     Simd4 _mv;
 };
@@ -101,5 +102,43 @@ private:
 TENSEL_API Vec3 operator*(float s, const Vec3& v);
 
 static_assert(sizeof(Vec3) == 16 && alignof(Vec3) == 16, "Vec3 is one SIMD value");
+
+// Move assignment, dot, cross and normalisation are inline so that they compile into the
+// caller's loop; the library exports out-of-line copies of them like every other operation.
+
+inline Vec3& Vec3::operator=(Vec3&& v) noexcept
+{
+    _mv = v._mv;
+    return *this;
+}
+
+inline float Vec3::dot(const Vec3& v) const
+{
+    return simd::Dot3(_mv, v._mv);
+}
+
+inline Vec3 Vec3::cross(const Vec3& v) const
+{
+    return Vec3(simd::Cross3(_mv, v._mv));
+}
+
+inline Vec3& Vec3::norm()
+{
+    // One reciprocal of the exact root, then multiplications; at or below the threshold the
+    // vector stays as it is.
+    const float s = simd::Dot3(_mv, _mv);
+    if (s > simd::kNormThreshold)
+    {
+        _mv = simd::Mul(_mv, simd::Splat(1.0f / simd::Sqrt(s)));
+    }
+    return *this;
+}
+
+inline Vec3 Vec3::getNorm() const
+{
+    Vec3 r(_mv);
+    r.norm();
+    return r;
+}
 
 } // namespace Veko

@@ -6,8 +6,6 @@
 #include "igpDirectXDeviceMan.h"
 #include "winapi/user32.h"
 
-#include <cstring>
-
 namespace
 {
 
@@ -15,6 +13,51 @@ using namespace spryte_test;
 namespace ut = platform::testing;
 namespace d3dt = platform::d3d11_testing;
 using Veko::Engine;
+
+// Field by field: the descriptions have padding bytes that copies need not keep.
+bool SameTarget(const D3D11_RENDER_TARGET_BLEND_DESC& a, const D3D11_RENDER_TARGET_BLEND_DESC& b)
+{
+    return a.BlendEnable == b.BlendEnable && a.SrcBlend == b.SrcBlend &&
+           a.DestBlend == b.DestBlend && a.BlendOp == b.BlendOp &&
+           a.SrcBlendAlpha == b.SrcBlendAlpha && a.DestBlendAlpha == b.DestBlendAlpha &&
+           a.BlendOpAlpha == b.BlendOpAlpha && a.RenderTargetWriteMask == b.RenderTargetWriteMask;
+}
+
+bool SameBlend(const D3D11_BLEND_DESC& a, const D3D11_BLEND_DESC& b)
+{
+    if (a.AlphaToCoverageEnable != b.AlphaToCoverageEnable ||
+        a.IndependentBlendEnable != b.IndependentBlendEnable)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (!SameTarget(a.RenderTarget[i], b.RenderTarget[i]))
+            return false;
+    return true;
+}
+
+bool SameStencilOp(const D3D11_DEPTH_STENCILOP_DESC& a, const D3D11_DEPTH_STENCILOP_DESC& b)
+{
+    return a.StencilFailOp == b.StencilFailOp && a.StencilDepthFailOp == b.StencilDepthFailOp &&
+           a.StencilPassOp == b.StencilPassOp && a.StencilFunc == b.StencilFunc;
+}
+
+bool SameDepthStencil(const D3D11_DEPTH_STENCIL_DESC& a, const D3D11_DEPTH_STENCIL_DESC& b)
+{
+    return a.DepthEnable == b.DepthEnable && a.DepthWriteMask == b.DepthWriteMask &&
+           a.DepthFunc == b.DepthFunc && a.StencilEnable == b.StencilEnable &&
+           a.StencilReadMask == b.StencilReadMask && a.StencilWriteMask == b.StencilWriteMask &&
+           SameStencilOp(a.FrontFace, b.FrontFace) && SameStencilOp(a.BackFace, b.BackFace);
+}
+
+bool SameRaster(const D3D11_RASTERIZER_DESC& a, const D3D11_RASTERIZER_DESC& b)
+{
+    return a.FillMode == b.FillMode && a.CullMode == b.CullMode &&
+           a.FrontCounterClockwise == b.FrontCounterClockwise && a.DepthBias == b.DepthBias &&
+           a.DepthBiasClamp == b.DepthBiasClamp &&
+           a.SlopeScaledDepthBias == b.SlopeScaledDepthBias &&
+           a.DepthClipEnable == b.DepthClipEnable && a.ScissorEnable == b.ScissorEnable &&
+           a.MultisampleEnable == b.MultisampleEnable &&
+           a.AntialiasedLineEnable == b.AntialiasedLineEnable;
+}
 
 // Ends the run in the first frame.
 void QuitAtOnce(ScriptedGame& game)
@@ -125,13 +168,13 @@ void CheckDeviceObjects()
         dsWant.DepthEnable = FALSE;
         dsWant.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
         dsWant.DepthFunc = D3D11_COMPARISON_LESS;
-        EXPECT_EQ(std::memcmp(&ds, &dsWant, sizeof ds), 0) << "depth-stencil state";
+        EXPECT_TRUE(SameDepthStencil(ds, dsWant)) << "depth-stencil state";
 
         D3D11_BLEND_DESC opaque{};
         e.pBlendStateOpaque->GetDesc(&opaque);
         D3D11_BLEND_DESC opaqueWant{};
         opaqueWant.RenderTarget[0].RenderTargetWriteMask = 0x0F;
-        EXPECT_EQ(std::memcmp(&opaque, &opaqueWant, sizeof opaque), 0) << "opaque blend state";
+        EXPECT_TRUE(SameBlend(opaque, opaqueWant)) << "opaque blend state";
 
         D3D11_BLEND_DESC alpha{};
         e.pBlendStateAlpha->GetDesc(&alpha);
@@ -144,7 +187,7 @@ void CheckDeviceObjects()
                                      D3D11_BLEND_INV_SRC_ALPHA,
                                      D3D11_BLEND_OP_ADD,
                                      0x0F};
-        EXPECT_EQ(std::memcmp(&alpha, &alphaWant, sizeof alpha), 0) << "alpha blend state";
+        EXPECT_TRUE(SameBlend(alpha, alphaWant)) << "alpha blend state";
 
         D3D11_RASTERIZER_DESC rasterWant{};
         rasterWant.FillMode = D3D11_FILL_SOLID;
@@ -152,10 +195,10 @@ void CheckDeviceObjects()
         rasterWant.DepthClipEnable = TRUE;
         D3D11_RASTERIZER_DESC raster{};
         e.pRasterStateSolid->GetDesc(&raster);
-        EXPECT_EQ(std::memcmp(&raster, &rasterWant, sizeof raster), 0) << "solid raster state";
+        EXPECT_TRUE(SameRaster(raster, rasterWant)) << "solid raster state";
         rasterWant.FillMode = D3D11_FILL_WIREFRAME;
         e.pRasterStateWireframe->GetDesc(&raster);
-        EXPECT_EQ(std::memcmp(&raster, &rasterWant, sizeof raster), 0) << "wireframe state";
+        EXPECT_TRUE(SameRaster(raster, rasterWant)) << "wireframe state";
 
         EXPECT_EQ(e.viewport.TopLeftX, 0.0f);
         EXPECT_EQ(e.viewport.TopLeftY, 0.0f);

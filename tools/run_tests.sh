@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 
 mode=release
-extra=()
+extra=(-DSPRYTE_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
     mode=asan
     extra=(-DSPRYTE_SANITIZE=ON -DSPRYTE_BUILD_BENCH=OFF)
@@ -18,6 +18,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 jobs=$(nproc)
-cmake -S . -B "build/$mode" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSPRYTE_WERROR=ON "${extra[@]}"
+cmake -S . -B "build/$mode" -G Ninja -DCMAKE_BUILD_TYPE=Release "${extra[@]}"
 cmake --build "build/$mode" -j "$jobs"
 ctest --test-dir "build/$mode" --output-on-failure -j "$jobs" --timeout 600

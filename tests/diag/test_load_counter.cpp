@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -54,12 +54,10 @@ ProbeRun RunProbe(const fs::path& dir, const std::vector<std::string>& libs)
 
     run.out = Slurp(outFile);
     const std::string err = Slurp(errFile);
-    std::smatch m;
-    if (std::regex_search(err, m, std::regex("RESULT trackers=(\\d+) count=(-?\\d+)")))
-    {
-        run.trackers = std::stoi(m[1]);
-        run.countAfterLoad = std::stol(m[2]);
-    }
+    const std::size_t result = err.find("RESULT ");
+    if (result != std::string::npos)
+        std::sscanf(err.c_str() + result, "RESULT trackers=%d count=%ld", &run.trackers,
+                    &run.countAfterLoad);
     // Debugger texts are prefixed "DBG:"; a text may span several lines.
     for (std::size_t at = err.find("DBG:"); at != std::string::npos;)
     {

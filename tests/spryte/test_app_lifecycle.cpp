@@ -29,6 +29,7 @@ void ExpectEverythingReleased()
             list += o.type + " ";
         return list;
     }();
+    EXPECT_EQ(d3dt::ReportLiveObjects(), 0u); // the report the debug layer would print
     EXPECT_EQ(d3dt::OverReleaseCount(), 0u);
     EXPECT_EQ(Veko::igpDirectXDeviceMan::GetDevice(), nullptr);
 }
@@ -44,7 +45,13 @@ std::vector<HookRow> FrameRows(int frame, std::uint64_t presentsBefore)
 void CheckHookOrderUntilEscape()
 {
     ScriptedGame game;
-    game.onLoadContent = [](ScriptedGame&) { ut::InjectKeyPress(VK_ESCAPE, 2); };
+    // No message has arrived yet: the first frame will run.
+    game.onInitialize = [](ScriptedGame& g) { EXPECT_FALSE(g.Engine().Quit()); };
+    game.onLoadContent = [](ScriptedGame& g)
+    {
+        EXPECT_FALSE(g.Engine().Quit());
+        ut::InjectKeyPress(VK_ESCAPE, 2);
+    };
     game.Run();
 
     std::vector<HookRow> want = {

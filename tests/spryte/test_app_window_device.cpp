@@ -371,3 +371,60 @@ TEST(EngineWindow, WindowProcedure)
 }
 
 } // namespace
+
+namespace
+{
+
+// An engine of the test's own, to reach the protected operations. It makes no Direct3D object;
+// its clean-up frees only its name buffer.
+class BareEngine : public Veko::Engine
+{
+public:
+    BareEngine() : Engine("bare", 1, 1) {}
+    ~BareEngine() override { proCleanup(); }
+
+    void Initialize() override {}
+    void LoadContent() override {}
+    void UnloadContent() override {}
+    void Update() override {}
+    void Render() override {}
+
+    using Engine::proPresent;
+
+private:
+    void privPostInitialize() override {}
+    void privPreLoadContent() override {}
+    void privPostLoadContent() override {}
+    void privPreUpdate() override {}
+    void privPreRender() override {}
+    void privPostRender() override {}
+    void privPostUnLoadContent() override {}
+};
+
+void CheckPresentSyncInterval()
+{
+    ScriptedGame game;
+    QuitAtOnce(game);
+    game.onLoadContent = [](ScriptedGame& g)
+    {
+        BareEngine bare;
+        bare.pSwapChain = g.Engine().pSwapChain; // borrowed, handed back below
+        ut::PresentedFrame frame;
+        for (bool vsync : {false, true, false})
+        {
+            bare.proPresent(vsync);
+            ASSERT_TRUE(ut::GetLastPresentedFrame(g.Engine().hWnd, &frame));
+            EXPECT_EQ(frame.waitedForVBlank, vsync);
+        }
+        EXPECT_EQ(ut::PresentCount(), 3u);
+        bare.pSwapChain = nullptr;
+    };
+    game.Run();
+}
+
+TEST(EngineDevice, PresentSyncIntervalFollowsVsync)
+{
+    RUN_ISOLATED(CheckPresentSyncInterval());
+}
+
+} // namespace

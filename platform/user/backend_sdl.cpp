@@ -663,6 +663,11 @@ private:
             break;
         case SDL_TEXTINPUT:
         {
+            // Left Alt makes system keys, whose characters TranslateMessage gives as
+            // WM_SYSCHAR; the text SDL adds for them would come twice.
+            const State& s = GetState();
+            if ((s.asyncState[VK_LMENU] & 0x80) && !(s.asyncState[VK_CONTROL] & 0x80))
+                break;
             const HWND target = ToWindow(e.text.windowID);
             const auto* p = reinterpret_cast<const unsigned char*>(e.text.text);
             while (*p)

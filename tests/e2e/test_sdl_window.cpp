@@ -42,6 +42,7 @@ constexpr LONG kWidth = 400;
 constexpr LONG kHeight = 300;
 
 std::vector<WPARAM> g_characters;
+std::vector<WPARAM> g_systemCharacters;
 bool g_sawDestroy = false;
 
 LRESULT CALLBACK GameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -59,6 +60,9 @@ LRESULT CALLBACK GameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         EndPaint(hwnd, &paint);
         return 0;
     }
+    case WM_SYSCHAR:
+        g_systemCharacters.push_back(wParam);
+        return 0;
     case WM_CHAR:
         g_characters.push_back(wParam);
         if (wParam == 27)
@@ -204,6 +208,7 @@ protected:
         ASSERT_NE(x_, nullptr);
         XSetErrorHandler(IgnoreXErrors);
         g_characters.clear();
+        g_systemCharacters.clear();
         g_sawDestroy = false;
     }
 
@@ -405,11 +410,13 @@ TEST_F(SdlWindow, TypedKeysGiveTheirCharactersOnceAndEscapeEndsTheLoop)
 
     XSetInputFocus(x_, xwindow, RevertToPointerRoot, CurrentTime);
     XSync(x_, False);
-    ASSERT_EQ(std::system("xdotool key a Escape"), 0);
+    ASSERT_EQ(std::system("xdotool key a alt+b Escape"), 0);
 
     EXPECT_TRUE(RunUntilQuit(hwnd, pattern));
     // The letter comes once (from the text input), Escape as 27 (which has no text input).
+    // Alt+B is a system key: its character comes once, as WM_SYSCHAR.
     EXPECT_EQ(g_characters, (std::vector<WPARAM>{'a', 27}));
+    EXPECT_EQ(g_systemCharacters, (std::vector<WPARAM>{'b'}));
     EXPECT_TRUE(IsWindow(hwnd)) << "Escape does not destroy the window";
 }
 

@@ -86,11 +86,6 @@ bool AllZero(Simd4 d, float tolerance)
     return true;
 }
 
-// The product is inline in the header for the callers' loops; this library still exports
-// its own copy.
-[[gnu::used]] const auto ExportedProduct =
-    static_cast<Quat (Quat::*)(const Quat&) const>(&Quat::operator*);
-
 } // namespace
 
 // --- construction -------------------------------------------------------------------------
@@ -156,81 +151,6 @@ void Quat::set(float x, float y, float z, float w)
 void Quat::set(const Vec3& v, float w)
 {
     _mq = Set(Get(v._mv, 0), Get(v._mv, 1), Get(v._mv, 2), w);
-}
-
-void Quat::set(const Mat4& m)
-{
-    const float m0 = Get(m._rows[0], 0);
-    const float m1 = Get(m._rows[0], 1);
-    const float m2 = Get(m._rows[0], 2);
-    const float m4 = Get(m._rows[1], 0);
-    const float m5 = Get(m._rows[1], 1);
-    const float m6 = Get(m._rows[1], 2);
-    const float m8 = Get(m._rows[2], 0);
-    const float m9 = Get(m._rows[2], 1);
-    const float m10 = Get(m._rows[2], 2);
-
-    // Four branches, picked by strict comparisons so that ties go to the later one:
-    //   0: tr > 0                  s = sqrt(tr + 1)             w = s/2
-    //   1: m0 > m5 and m0 > m10    s = sqrt(m0 + 1 - m5 - m10)  x = s/2
-    //   2: m5 > m10                s = sqrt(m5 + 1 - m0 - m10)  y = s/2
-    //   3: otherwise               s = sqrt(m10 + 1 - m0 - m5)  z = s/2
-    // With k = 0.5/s the other three components are the differences (m6 - m9, m8 - m2,
-    // m1 - m4) or the sums (m4 + m1, m8 + m2, m6 + m9) times k. Radicands are summed left to
-    // right, ((d + 1) - e) - f.
-    const float tr = m0 + m5 + m10;
-#if defined(TENSEL_SSE2)
-    // The branch is as random as the rotation: the four tests go through one packed compare
-    // and a table, leaving a single jump (the switch) to mispredict.
-    const int tests = _mm_movemask_ps(_mm_cmpgt_ps(Set(tr, m0, m0, m5), Set(0.0f, m5, m10, m10)));
-    // tests: bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10.
-    static constexpr unsigned char BranchOf[16] = {3, 0, 3, 0, 3, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1, 0};
-    const int branch = BranchOf[tests];
-    const float radicand[4] = {tr + 1.0f, m0 + 1.0f - m5 - m10, m5 + 1.0f - m0 - m10,
-                               m10 + 1.0f - m0 - m5};
-    const float s = Lane0(_mm_sqrt_ss(_mm_set_ss(radicand[branch])));
-    const float k = 0.5f / s;
-    switch (branch)
-    {
-    case 0:
-        _mq = Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
-        break;
-    case 1:
-        _mq = Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
-        break;
-    case 2:
-        _mq = Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
-        break;
-    default:
-        _mq = Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
-        break;
-    }
-#else
-    if (tr > 0.0f)
-    {
-        const float s = Trig::sqrt(tr + 1.0f);
-        const float k = 0.5f / s;
-        _mq = Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
-    }
-    else if (m0 > m5 && m0 > m10)
-    {
-        const float s = Trig::sqrt(m0 + 1.0f - m5 - m10);
-        const float k = 0.5f / s;
-        _mq = Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
-    }
-    else if (m5 > m10)
-    {
-        const float s = Trig::sqrt(m5 + 1.0f - m0 - m10);
-        const float k = 0.5f / s;
-        _mq = Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
-    }
-    else
-    {
-        const float s = Trig::sqrt(m10 + 1.0f - m0 - m5);
-        const float k = 0.5f / s;
-        _mq = Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
-    }
-#endif
 }
 
 void Quat::set(Rot1 axis, float angle)

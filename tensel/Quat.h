@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Enum.h"
+#include "Mat4.h"
 #include "QuatLanes.h"
 #include "RotEnum.h"
 #include "Simd.h"
@@ -48,7 +49,8 @@ public:
     void set(Special type);
     void set(float x, float y, float z, float w);
     void set(const Vec3& v, float w);
-    void set(const Mat4& m);
+    // Inline below for the callers' loops, and exported.
+    TENSEL_API TENSEL_EMITTED void set(const Mat4& m);
     void set(Rot1 axis, float angle);
     void set(Rot3 order, float angleX, float angleY, float angleZ);
     void set(Axis mode, const Vec3& axis, float angle);
@@ -104,7 +106,7 @@ public:
     Quat& operator/=(const Quat& p);
 
     // Quaternion product, this applying first (inline below, and exported).
-    TENSEL_API Quat operator*(const Quat& p) const;
+    TENSEL_API TENSEL_EMITTED Quat operator*(const Quat& p) const;
     Quat& operator*=(const Quat& p);
     // q = q * Quat(r).
     Quat& operator*=(const Rot& r);
@@ -172,6 +174,82 @@ static_assert(sizeof(Quat) == 16, "Quat is one SIMD value");
 inline Quat Quat::operator*(const Quat& p) const
 {
     return Quat(lanes::QuatProduct(_mq, p._mq));
+}
+
+inline void Quat::set(const Mat4& m)
+{
+    const float m0 = lanes::Get(m._rows[0], 0);
+    const float m1 = lanes::Get(m._rows[0], 1);
+    const float m2 = lanes::Get(m._rows[0], 2);
+    const float m4 = lanes::Get(m._rows[1], 0);
+    const float m5 = lanes::Get(m._rows[1], 1);
+    const float m6 = lanes::Get(m._rows[1], 2);
+    const float m8 = lanes::Get(m._rows[2], 0);
+    const float m9 = lanes::Get(m._rows[2], 1);
+    const float m10 = lanes::Get(m._rows[2], 2);
+
+    // Four branches, picked by strict comparisons so that ties go to the later one:
+    //   0: tr > 0                  s = sqrt(tr + 1)             w = s/2
+    //   1: m0 > m5 and m0 > m10    s = sqrt(m0 + 1 - m5 - m10)  x = s/2
+    //   2: m5 > m10                s = sqrt(m5 + 1 - m0 - m10)  y = s/2
+    //   3: otherwise               s = sqrt(m10 + 1 - m0 - m5)  z = s/2
+    // With k = 0.5/s the other three components are the differences (m6 - m9, m8 - m2,
+    // m1 - m4) or the sums (m4 + m1, m8 + m2, m6 + m9) times k. Radicands are summed left to
+    // right, ((d + 1) - e) - f.
+    const float tr = m0 + m5 + m10;
+#if defined(TENSEL_SSE2)
+    // The branch is as random as the rotation: the four tests go through one packed compare
+    // and a table, leaving a single jump (the switch) to mispredict.
+    const int tests =
+        _mm_movemask_ps(_mm_cmpgt_ps(lanes::Set(tr, m0, m0, m5), lanes::Set(0.0f, m5, m10, m10)));
+    // tests: bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10.
+
+    const int branch = lanes::QuatBranchOf[tests];
+    const float radicand[4] = {tr + 1.0f, m0 + 1.0f - m5 - m10, m5 + 1.0f - m0 - m10,
+                               m10 + 1.0f - m0 - m5};
+    const float s = lanes::Lane0(_mm_sqrt_ss(_mm_set_ss(radicand[branch])));
+    const float k = 0.5f / s;
+    switch (branch)
+    {
+    case 0:
+        _mq = lanes::Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
+        break;
+    case 1:
+        _mq = lanes::Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
+        break;
+    case 2:
+        _mq = lanes::Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
+        break;
+    default:
+        _mq = lanes::Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
+        break;
+    }
+#else
+    if (tr > 0.0f)
+    {
+        const float s = __builtin_sqrtf(tr + 1.0f);
+        const float k = 0.5f / s;
+        _mq = lanes::Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
+    }
+    else if (m0 > m5 && m0 > m10)
+    {
+        const float s = __builtin_sqrtf(m0 + 1.0f - m5 - m10);
+        const float k = 0.5f / s;
+        _mq = lanes::Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
+    }
+    else if (m5 > m10)
+    {
+        const float s = __builtin_sqrtf(m5 + 1.0f - m0 - m10);
+        const float k = 0.5f / s;
+        _mq = lanes::Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
+    }
+    else
+    {
+        const float s = __builtin_sqrtf(m10 + 1.0f - m0 - m5);
+        const float k = 0.5f / s;
+        _mq = lanes::Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
+    }
+#endif
 }
 
 } // namespace Veko

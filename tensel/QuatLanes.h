@@ -10,6 +10,13 @@
 #include <bit>
 #include <cstdint>
 
+// Marks an inline member that the library exports as well: its own build emits the copy.
+#if defined(TENSEL_BUILD)
+#define TENSEL_EMITTED __attribute__((used))
+#else
+#define TENSEL_EMITTED
+#endif
+
 namespace Veko::lanes
 {
 
@@ -218,6 +225,11 @@ inline Simd4 QuatProduct(Simd4 q, Simd4 p)
     const Simd4 d = Mul(Swz<1, 2, 0, 2>(q), Swz<2, 0, 1, 2>(p));       // qy pz .., qz pz
     return Add(Add(a, b), Sub(c, d));
 }
+
+// The branch of the matrix-to-quaternion conversion for each set of its four tests
+// (bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10): 0 when tr > 0, else 1 when
+// m0 exceeds both, else 2 when m5 > m10, else 3.
+inline constexpr unsigned char QuatBranchOf[16] = {3, 0, 3, 0, 3, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1, 0};
 
 // The rotation matrix of a unit quaternion q = (x, y, z, w), written as four rows with the
 // Rot hint in m15:

@@ -29,10 +29,6 @@ void ZeroRows(Simd4* rows)
     rows[3] = zero;
 }
 
-bool IsValid(Rot1 axis)
-{
-    return axis == Rot1::X || axis == Rot1::Y || axis == Rot1::Z;
-}
 bool IsValid(Rot3 order)
 {
     return static_cast<unsigned>(order) <= static_cast<unsigned>(Rot3::ZYX);
@@ -47,18 +43,6 @@ bool IsValid(Orient orient)
 Rot::Rot()
 {
     IdentityRows(_rows);
-}
-
-Rot::Rot(Rot1 axis, float angle)
-{
-    if (IsValid(axis))
-    {
-        privSetAxis(axis, angle);
-    }
-    else
-    {
-        IdentityRows(_rows);
-    }
 }
 
 Rot::Rot(Rot3 order, float angleX, float angleY, float angleZ)
@@ -101,11 +85,7 @@ Rot& Rot::operator=(const Quat& q)
 
 void Rot::set(Rot1 axis, float angle)
 {
-    if (IsValid(axis))
-    {
-        privSetAxis(axis, angle);
-    }
-    else
+    if (!privSetAxis(axis, angle))
     {
         privSetRotHint();
     }
@@ -159,33 +139,6 @@ Rot& Rot::operator*=(const Quat& q)
 {
     Mat4::operator*=(Mat4(q));
     return *this;
-}
-
-void Rot::privSetAxis(Rot1 axis, float angle)
-{
-    float c;
-    float s;
-    Trig::cossin(c, s, angle);
-    const float one = lanes::OneWithHint(RotBits);
-    switch (axis)
-    {
-    case Rot1::X:
-        _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
-        _rows[1] = lanes::Set(0.0f, c, s, 0.0f);
-        _rows[2] = lanes::Set(0.0f, -s, c, 0.0f);
-        break;
-    case Rot1::Y:
-        _rows[0] = lanes::Set(c, 0.0f, -s, 0.0f);
-        _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
-        _rows[2] = lanes::Set(s, 0.0f, c, 0.0f);
-        break;
-    case Rot1::Z:
-        _rows[0] = lanes::Set(c, s, 0.0f, 0.0f);
-        _rows[1] = lanes::Set(-s, c, 0.0f, 0.0f);
-        _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
-        break;
-    }
-    _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, one);
 }
 
 void Rot::privSetEuler(Rot3 order, float angleX, float angleY, float angleZ)

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "Mat4.h"
+#include "QuatLanes.h"
 #include "RotEnum.h"
 #include "TenselExport.h"
+#include "Trig.h"
 
 namespace Veko
 {
@@ -21,8 +23,8 @@ public:
     // Identity.
     Rot();
     // Rotation by angle about one axis; positive angles turn +y to +z (X), +z to +x (Y),
-    // +x to +y (Z).
-    Rot(Rot1 axis, float angle);
+    // +x to +y (Z). Inline below (the engine builds one per sprite and frame), and exported.
+    TENSEL_API TENSEL_EMITTED Rot(Rot1 axis, float angle);
     // Product of the three single-axis rotations, leftmost in the name applying first.
     Rot(Rot3 order, float angleX, float angleY, float angleZ);
     // Rotation by angle about axis (normalised first for AxisAngle, used as given otherwise).
@@ -57,12 +59,55 @@ public:
     Rot& operator*=(const Quat& q);
 
 private:
-    void privSetAxis(Rot1 axis, float angle);
+    // Writes the rotation for X, Y or Z; false (nothing written) for another value.
+    bool privSetAxis(Rot1 axis, float angle);
     void privSetEuler(Rot3 order, float angleX, float angleY, float angleZ);
     void privSetAxisAngle(Axis mode, const Vec3& axis, float angle);
     void privSetOrient(Orient orient, const Vec3& dof, const Vec3& up);
 };
 
 static_assert(sizeof(Rot) == sizeof(Mat4), "Rot adds no data");
+
+inline Rot::Rot(Rot1 axis, float angle)
+{
+    if (!privSetAxis(axis, angle))
+    {
+        _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
+        _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
+        _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
+        _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(1)); // Hint::Rot
+    }
+}
+
+inline bool Rot::privSetAxis(Rot1 axis, float angle)
+{
+    float c;
+    float s;
+    switch (axis)
+    {
+    case Rot1::X:
+        Trig::cossin(c, s, angle);
+        _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
+        _rows[1] = lanes::Set(0.0f, c, s, 0.0f);
+        _rows[2] = lanes::Set(0.0f, -s, c, 0.0f);
+        break;
+    case Rot1::Y:
+        Trig::cossin(c, s, angle);
+        _rows[0] = lanes::Set(c, 0.0f, -s, 0.0f);
+        _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
+        _rows[2] = lanes::Set(s, 0.0f, c, 0.0f);
+        break;
+    case Rot1::Z:
+        Trig::cossin(c, s, angle);
+        _rows[0] = lanes::Set(c, s, 0.0f, 0.0f);
+        _rows[1] = lanes::Set(-s, c, 0.0f, 0.0f);
+        _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
+        break;
+    default:
+        return false;
+    }
+    _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(1)); // Hint::Rot
+    return true;
+}
 
 } // namespace Veko

@@ -8,7 +8,6 @@ namespace Veko
 
 namespace
 {
-constexpr std::uint32_t ScaleBits = 4;    // Hint::Scale
 constexpr std::uint32_t RotScaleBits = 5; // Hint::RotScale
 } // namespace
 
@@ -20,22 +19,9 @@ Scale::Scale()
     _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(RotScaleBits));
 }
 
-Scale::Scale(float sx, float sy, float sz)
-{
-    set(sx, sy, sz);
-}
-
 Scale::Scale(const Vec3& s)
 {
     set(s);
-}
-
-void Scale::set(float sx, float sy, float sz)
-{
-    _rows[0] = lanes::Set(sx, 0.0f, 0.0f, 0.0f);
-    _rows[1] = lanes::Set(0.0f, sy, 0.0f, 0.0f);
-    _rows[2] = lanes::Set(0.0f, 0.0f, sz, 0.0f);
-    _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(ScaleBits));
 }
 
 void Scale::set(const Vec3& s)

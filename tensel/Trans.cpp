@@ -8,7 +8,6 @@ namespace Veko
 
 namespace
 {
-constexpr std::uint32_t TransBits = 2;    // Hint::Trans
 constexpr std::uint32_t RotTransBits = 3; // Hint::RotTrans
 } // namespace
 
@@ -20,22 +19,9 @@ Trans::Trans()
     _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(RotTransBits));
 }
 
-Trans::Trans(float tx, float ty, float tz)
-{
-    set(tx, ty, tz);
-}
-
 Trans::Trans(const Vec3& t)
 {
     set(t);
-}
-
-void Trans::set(float tx, float ty, float tz)
-{
-    _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
-    _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
-    _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
-    _rows[3] = lanes::Set(tx, ty, tz, lanes::OneWithHint(TransBits));
 }
 
 void Trans::set(const Vec3& t)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Mat4.h"
+#include "QuatLanes.h"
 #include "TenselExport.h"
 
 namespace Veko
@@ -14,8 +15,9 @@ class TENSEL_API Trans : public Mat4
 public:
     // Identity labelled RotTrans (m15 pattern 0x3F800003).
     Trans();
-    // Identity 3x3 and translation (tx, ty, tz), labelled Trans (0x3F800002).
-    Trans(float tx, float ty, float tz);
+    // Identity 3x3 and translation (tx, ty, tz), labelled Trans (0x3F800002). Inline below
+    // (the engine builds one per sprite and frame), and exported.
+    TENSEL_API TENSEL_EMITTED Trans(float tx, float ty, float tz);
     explicit Trans(const Vec3& t);
 
     Trans(const Trans&) = default;
@@ -24,7 +26,7 @@ public:
     Trans& operator=(Trans&&) = default;
     ~Trans() = default;
 
-    void set(float tx, float ty, float tz);
+    TENSEL_API TENSEL_EMITTED void set(float tx, float ty, float tz);
     void set(const Vec3& t);
 
     // Products with the other matrix types are the Mat4 ones (result Mat4).
@@ -39,5 +41,18 @@ private:
 };
 
 static_assert(sizeof(Trans) == sizeof(Mat4), "Trans adds no data");
+
+inline Trans::Trans(float tx, float ty, float tz)
+{
+    set(tx, ty, tz);
+}
+
+inline void Trans::set(float tx, float ty, float tz)
+{
+    _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
+    _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
+    _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
+    _rows[3] = lanes::Set(tx, ty, tz, lanes::OneWithHint(2)); // Hint::Trans
+}
 
 } // namespace Veko

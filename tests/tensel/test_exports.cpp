@@ -22,15 +22,16 @@ TEST(Exports, OperationsAreInTheLibrary)
         "_ZN4Veko4Vec34normEv",         // Vec3::norm
         "_ZNK4Veko4Vec37getNormEv",     // Vec3::getNorm
         // A sample of the others.
-        "_ZN4Veko4Vec3C1ERKS0_",        // Vec3(const Vec3&)
-        "_ZN4Veko4Vec3C1EOS0_",         // Vec3(Vec3&&)
-        "_ZN4Veko4Vec3pLERKS0_",        // Vec3::operator+=
-        "_ZNK4Veko4Mat46getInvEv",      // Mat4::getInv
-        "_ZN4Veko4Mat4C1ENS_7SpecialE", // Mat4(Special)
-        "_ZN4Veko9Mat4ProxyaSEf",       // Mat4Proxy::operator=(float)
-        "_ZNK4Veko9Vec3ProxycvfEv",     // Vec3Proxy::operator float
-        "_ZN4Veko7Vec3App9LerpArrayEPNS_4Vec3EPKS1_S4_fi", "_ZN4Veko5Debug5PrintEPKcRKNS_4Mat3E",
-        "_ZNK4Veko4Mat36getInvEv", // Mat3::getInv
+        "_ZN4Veko4Vec3C1ERKS0_",                           // Vec3(const Vec3&)
+        "_ZN4Veko4Vec3C1EOS0_",                            // Vec3(Vec3&&)
+        "_ZN4Veko4Vec3pLERKS0_",                           // Vec3::operator+=
+        "_ZNK4Veko4Mat46getInvEv",                         // Mat4::getInv
+        "_ZN4Veko4Mat4C1ENS_7SpecialE",                    // Mat4(Special)
+        "_ZN4Veko9Mat4ProxyaSEf",                          // Mat4Proxy::operator=(float)
+        "_ZNK4Veko9Vec3ProxycvfEv",                        // Vec3Proxy::operator float
+        "_ZN4Veko7Vec3App9LerpArrayEPNS_4Vec3EPKS1_S4_fi", // Vec3App::LerpArray
+        "_ZN4Veko5Debug5PrintEPKcRKNS_4Mat3E",             // Debug::Print(name, Mat3)
+        "_ZNK4Veko4Mat36getInvEv",                         // Mat3::getInv
     };
     for (const char* name : names)
     {

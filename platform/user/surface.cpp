@@ -8,6 +8,38 @@
 namespace platform
 {
 
+namespace
+{
+
+void KeepFrame(user::Window& w, const void* pixels, UINT width, UINT height, UINT pitch, bool bgra)
+{
+    testing::PresentedFrame& frame = w.lastFrame;
+    frame.width = width;
+    frame.height = height;
+    frame.sourceWasBgra = bgra;
+    frame.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    const auto* src = static_cast<const std::uint8_t*>(pixels);
+    std::uint8_t* dst = frame.rgba.data();
+    for (UINT y = 0; y < height; ++y, src += pitch, dst += width * 4)
+    {
+        if (!bgra)
+        {
+            std::memcpy(dst, src, width * 4);
+            continue;
+        }
+        for (UINT x = 0; x < width; ++x)
+        {
+            dst[x * 4 + 0] = src[x * 4 + 2];
+            dst[x * 4 + 1] = src[x * 4 + 1];
+            dst[x * 4 + 2] = src[x * 4 + 0];
+            dst[x * 4 + 3] = src[x * 4 + 3];
+        }
+    }
+    w.hasFrame = true;
+}
+
+} // namespace
+
 UINT GetDisplayModes(DisplayMode* modes, UINT capacity)
 {
     const std::vector<DisplayMode> all = user::GetBackend().DisplayModes();
@@ -36,34 +68,14 @@ bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height, U
     // A window that cannot show the frame right now (minimized, say) still counts the present.
     s.backend->Present(*w, pixels, width, height, pitch, bgra);
 
-    testing::PresentedFrame& frame = w->lastFrame;
-    frame.width = width;
-    frame.height = height;
-    frame.sourceWasBgra = bgra;
-    frame.waitedForVBlank = waitForVBlank;
-    frame.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    const auto* src = static_cast<const std::uint8_t*>(pixels);
-    std::uint8_t* dst = frame.rgba.data();
-    for (UINT y = 0; y < height; ++y, src += pitch, dst += width * 4)
-    {
-        if (!bgra)
-        {
-            std::memcpy(dst, src, width * 4);
-            continue;
-        }
-        for (UINT x = 0; x < width; ++x)
-        {
-            dst[x * 4 + 0] = src[x * 4 + 2];
-            dst[x * 4 + 1] = src[x * 4 + 1];
-            dst[x * 4 + 2] = src[x * 4 + 0];
-            dst[x * 4 + 3] = src[x * 4 + 3];
-        }
-    }
-    w->hasFrame = true;
+    // Headless, the layer keeps the frame for inspection; a real window shows it instead.
+    if (s.backend->Kind() == testing::WindowBackend::Headless)
+        KeepFrame(*w, pixels, width, height, pitch, bgra);
+    w->lastFrame.waitedForVBlank = waitForVBlank;
 
     if (waitForVBlank)
         s.backend->WaitForVBlank(*w);
-    frame.index = ++s.presentCount;
+    w->lastFrame.index = ++s.presentCount;
     user::DeliverScheduledInput();
     return true;
 }

@@ -138,7 +138,8 @@ struct PresentedFrame
     std::uint64_t index = 0; // 1 for the first present since the reset (all windows counted)
 };
 
-// The last frame presented to the window; false when none was.
+// The last frame presented to the window (headless; the SDL2 backend shows frames and keeps
+// none); false when none was.
 WINAPI_EXPORT bool GetLastPresentedFrame(HWND window, PresentedFrame* out);
 // Presents since the last reset, all windows together.
 WINAPI_EXPORT std::uint64_t PresentCount();

@@ -189,6 +189,8 @@ LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 void SendPendingSizeMessages();
 // Destroys every window and forgets all state (the backend stays).
 void ClearState();
+// Caps Lock, Num Lock and Scroll Lock toggled as the backend finds them.
+void ApplyInitialToggles(State& s);
 
 // Input entry points, shared by the backends and the scripted input of tests.
 void KeyInput(HWND target, int sidedKey, bool down, bool repeat);

@@ -4,8 +4,6 @@
 
 #include "winapi/kernel32.h"
 
-#include <array>
-
 using namespace platform::user;
 
 namespace
@@ -105,30 +103,16 @@ bool TakeFrom(std::deque<QueuedMessage>& queue, LPMSG msg, HWND window, UINT fil
     return false;
 }
 
+// The standard cursors (IDC_ARROW and the rest): one shared object each, whose address is the
+// cursor's handle.
 struct StandardCursor
 {
     int id;
-    HICON__ handle;
+    HICON__ object{};
 };
 
-std::array<StandardCursor, 14>& StandardCursors()
-{
-    static std::array<StandardCursor, 14> cursors = {{{32512, {}},
-                                                      {32513, {}},
-                                                      {32514, {}},
-                                                      {32515, {}},
-                                                      {32516, {}},
-                                                      {32642, {}},
-                                                      {32643, {}},
-                                                      {32644, {}},
-                                                      {32645, {}},
-                                                      {32646, {}},
-                                                      {32648, {}},
-                                                      {32649, {}},
-                                                      {32650, {}},
-                                                      {32651, {}}}};
-    return cursors;
-}
+StandardCursor g_cursors[] = {{32512}, {32513}, {32514}, {32515}, {32516}, {32642}, {32643},
+                              {32644}, {32645}, {32646}, {32648}, {32649}, {32650}, {32651}};
 
 } // namespace
 
@@ -297,9 +281,9 @@ extern "C" HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name)
     if (instance || !name || !IS_INTRESOURCE(name))
         return nullptr;
     const int id = static_cast<int>(reinterpret_cast<std::uintptr_t>(name));
-    for (StandardCursor& c : StandardCursors())
+    for (StandardCursor& c : g_cursors)
         if (c.id == id)
-            return &c.handle;
+            return &c.object;
     return nullptr;
 }
 
@@ -309,8 +293,8 @@ extern "C" HCURSOR WINAPI SetCursor(HCURSOR cursor)
     const HCURSOR previous = s.cursorShape;
     s.cursorShape = cursor;
     int id = cursor ? 32512 : 0; // a null cursor hides it
-    for (StandardCursor& c : StandardCursors())
-        if (&c.handle == cursor)
+    for (StandardCursor& c : g_cursors)
+        if (&c.object == cursor)
             id = c.id;
     s.backend->SetCursorShape(id);
     return previous;

@@ -40,6 +40,8 @@ std::vector<DisplayMode> DefaultModes()
             {640, 480, 60, 1}};
 }
 
+} // namespace
+
 void ApplyInitialToggles(State& s)
 {
     bool caps = false, num = false, scroll = false;
@@ -49,8 +51,6 @@ void ApplyInitialToggles(State& s)
     set(VK_NUMLOCK, num);
     set(VK_SCROLL, scroll);
 }
-
-} // namespace
 
 State& StateAsIs()
 {

@@ -54,11 +54,7 @@ bool ResetUserLayer(WindowBackend backend)
     }
     GetState(); // chooses the automatic backend where none is set
     ClearState();
-    bool caps = false, num = false, scroll = false;
-    s.backend->InitialToggles(caps, num, scroll);
-    s.keyState[VK_CAPITAL] = caps ? 0x01 : 0x00;
-    s.keyState[VK_NUMLOCK] = num ? 0x01 : 0x00;
-    s.keyState[VK_SCROLL] = scroll ? 0x01 : 0x00;
+    ApplyInitialToggles(s);
     return ok;
 }
 

@@ -330,7 +330,7 @@ protected:
     MSG record_{};
 };
 
-TEST_F(SdlWindow, ShowsTheTitleAndClientSizeAndNeverBlocksOnAMessageBox)
+TEST_F(SdlWindow, ShowsTitleAndClientSizeReportsTheDisplayAndNeverBlocksOnAMessageBox)
 {
     HWND hwnd = OpenWindow();
     ASSERT_NE(hwnd, nullptr);
@@ -346,6 +346,16 @@ TEST_F(SdlWindow, ShowsTheTitleAndClientSizeAndNeverBlocksOnAMessageBox)
     ASSERT_TRUE(GetClientRect(hwnd, &client));
     EXPECT_EQ(client.right, kWidth);
     EXPECT_EQ(client.bottom, kHeight);
+
+    // Xvfb's one mode, which reports no refresh rate.
+    platform::DisplayMode modes[8]{};
+    ASSERT_GE(platform::GetDisplayModes(modes, 8), 1u);
+    EXPECT_EQ(modes[0].width, 1024u);
+    EXPECT_EQ(modes[0].height, 768u);
+    EXPECT_EQ(modes[0].refreshNumerator, 0u);
+    const platform::DisplayMode current = platform::GetWindowDisplayMode(hwnd);
+    EXPECT_EQ(current.width, 1024u);
+    EXPECT_EQ(current.refreshNumerator, 0u);
 
     // No window manager runs, so no person could answer: recorded and answered at once.
     EXPECT_EQ(MessageBoxA(hwnd, "Nobody is here.", "Error", MB_OKCANCEL), IDOK);

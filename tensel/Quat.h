@@ -199,53 +199,65 @@ inline void Quat::set(const Mat4& m)
     const float tr = m0 + m5 + m10;
 #if defined(TENSEL_SSE2)
     // The branch is as random as the rotation: the four tests go through one packed compare
-    // and a table, leaving a single jump (the switch) to mispredict.
+    // and a table, leaving a single jump (the switch) to mispredict instead of three.
     const int tests =
         _mm_movemask_ps(_mm_cmpgt_ps(lanes::Set(tr, m0, m0, m5), lanes::Set(0.0f, m5, m10, m10)));
     // tests: bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10.
 
     const int branch = lanes::QuatBranchOf[tests];
-    const float radicand[4] = {tr + 1.0f, m0 + 1.0f - m5 - m10, m5 + 1.0f - m0 - m10,
-                               m10 + 1.0f - m0 - m5};
-    const float s = lanes::Lane0(_mm_sqrt_ss(_mm_set_ss(radicand[branch])));
-    const float k = 0.5f / s;
     switch (branch)
     {
     case 0:
+    {
+        const float s = lanes::Root(tr + 1.0f);
+        const float k = 0.5f / s;
         _mq = lanes::Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
         break;
+    }
     case 1:
+    {
+        const float s = lanes::Root(m0 + 1.0f - m5 - m10);
+        const float k = 0.5f / s;
         _mq = lanes::Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
         break;
+    }
     case 2:
+    {
+        const float s = lanes::Root(m5 + 1.0f - m0 - m10);
+        const float k = 0.5f / s;
         _mq = lanes::Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
         break;
+    }
     default:
+    {
+        const float s = lanes::Root(m10 + 1.0f - m0 - m5);
+        const float k = 0.5f / s;
         _mq = lanes::Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
         break;
+    }
     }
 #else
     if (tr > 0.0f)
     {
-        const float s = __builtin_sqrtf(tr + 1.0f);
+        const float s = lanes::Root(tr + 1.0f);
         const float k = 0.5f / s;
         _mq = lanes::Set((m6 - m9) * k, (m8 - m2) * k, (m1 - m4) * k, 0.5f * s);
     }
     else if (m0 > m5 && m0 > m10)
     {
-        const float s = __builtin_sqrtf(m0 + 1.0f - m5 - m10);
+        const float s = lanes::Root(m0 + 1.0f - m5 - m10);
         const float k = 0.5f / s;
         _mq = lanes::Set(0.5f * s, (m4 + m1) * k, (m8 + m2) * k, (m6 - m9) * k);
     }
     else if (m5 > m10)
     {
-        const float s = __builtin_sqrtf(m5 + 1.0f - m0 - m10);
+        const float s = lanes::Root(m5 + 1.0f - m0 - m10);
         const float k = 0.5f / s;
         _mq = lanes::Set((m4 + m1) * k, 0.5f * s, (m6 + m9) * k, (m8 - m2) * k);
     }
     else
     {
-        const float s = __builtin_sqrtf(m10 + 1.0f - m0 - m5);
+        const float s = lanes::Root(m10 + 1.0f - m0 - m5);
         const float k = 0.5f / s;
         _mq = lanes::Set((m8 + m2) * k, (m6 + m9) * k, 0.5f * s, (m1 - m4) * k);
     }

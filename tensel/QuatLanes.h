@@ -68,6 +68,11 @@ inline Simd4 Sqrt(Simd4 a)
 {
     return _mm_sqrt_ps(a);
 }
+// The exact square root of one float (no errno path).
+inline float Root(float a)
+{
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(a)));
+}
 inline void Store(float* out, Simd4 a)
 {
     _mm_store_ps(out, a);
@@ -149,6 +154,10 @@ inline Simd4 NegXYZ(Simd4 a)
 inline float Lane0(Simd4 a)
 {
     return a.f[0];
+}
+inline float Root(float a)
+{
+    return __builtin_sqrtf(a);
 }
 inline Simd4 Sqrt(Simd4 a)
 {

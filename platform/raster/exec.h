@@ -28,6 +28,61 @@ inline vi SplatI(std::int32_t v)
     return vi{v, v, v, v, v, v, v, v};
 }
 
+// Comparisons run on 4-lane halves: GCC lowers a comparison of 8-lane vectors to scalar code
+// when the target has no 8-lane compare, but keeps 4-lane ones as single SSE instructions.
+typedef float vf4 __attribute__((vector_size(16)));
+typedef std::int32_t vi4 __attribute__((vector_size(16)));
+typedef std::uint32_t vu4 __attribute__((vector_size(16)));
+
+template <class H, class V>
+inline void SplitHalves(const V& v, H& lo, H& hi)
+{
+    std::memcpy(&lo, &v, 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
+}
+
+inline vi JoinHalves(vi4 lo, vi4 hi)
+{
+    vi r;
+    std::memcpy(&r, &lo, 16);
+    std::memcpy(reinterpret_cast<char*>(&r) + 16, &hi, 16);
+    return r;
+}
+
+#define VEKO_LANE_COMPARE(name, V, H, op)                                                          \
+    inline vi name(V a, V b)                                                                       \
+    {                                                                                              \
+        H al, ah, bl, bh;                                                                          \
+        SplitHalves(a, al, ah);                                                                    \
+        SplitHalves(b, bl, bh);                                                                    \
+        return JoinHalves((vi4)(al op bl), (vi4)(ah op bh));                                       \
+    }
+VEKO_LANE_COMPARE(FLt, vf, vf4, <)
+VEKO_LANE_COMPARE(FLe, vf, vf4, <=)
+VEKO_LANE_COMPARE(FGt, vf, vf4, >)
+VEKO_LANE_COMPARE(FGe, vf, vf4, >=)
+VEKO_LANE_COMPARE(FEq, vf, vf4, ==)
+VEKO_LANE_COMPARE(FNe, vf, vf4, !=)
+VEKO_LANE_COMPARE(ILt, vi, vi4, <)
+VEKO_LANE_COMPARE(ILe, vi, vi4, <=)
+VEKO_LANE_COMPARE(IGt, vi, vi4, >)
+VEKO_LANE_COMPARE(IGe, vi, vi4, >=)
+VEKO_LANE_COMPARE(IEq, vi, vi4, ==)
+VEKO_LANE_COMPARE(INe, vi, vi4, !=)
+VEKO_LANE_COMPARE(ULt, vu, vu4, <)
+VEKO_LANE_COMPARE(UGe, vu, vu4, >=)
+#undef VEKO_LANE_COMPARE
+
+// Per lane: m ? a : b, with m all ones or all zeros.
+inline vf Select(vi m, vf a, vf b)
+{
+    return (vf)(((vi)a & m) | ((vi)b & ~m));
+}
+inline vi SelectI(vi m, vi a, vi b)
+{
+    return (a & m) | (b & ~m);
+}
+
 // One register for all lanes: four components of kLanes values.
 struct alignas(32) Reg
 {
@@ -58,6 +113,7 @@ struct DecodedIns
     std::uint8_t mask = 0;
     std::uint16_t dst = 0;
     std::uint8_t nsrc = 0;
+    std::uint8_t need = 0xF; // source components read (bit c: component c after swizzling)
     std::uint8_t texture = 0;
     std::uint8_t sampler = 0;
     DecodedSrc src[3];

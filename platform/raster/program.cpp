@@ -126,6 +126,27 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
             else
                 s.reg = frameIndex(o);
         }
+        // Source components the operation reads: those of the written components, except for
+        // dot products, sampling and discard.
+        switch (ins.op)
+        {
+        case Opcode::Dp2:
+        case Opcode::Sample:
+            d.need = 0x3;
+            break;
+        case Opcode::Dp3:
+            d.need = 0x7;
+            break;
+        case Opcode::Dp4:
+            d.need = 0xF;
+            break;
+        case Opcode::DiscardNz:
+            d.need = 0x1;
+            break;
+        default:
+            d.need = d.mask;
+            break;
+        }
         if (ins.op == Opcode::DiscardNz)
             p->hasDiscard = true;
         p->code.push_back(d);
@@ -172,11 +193,6 @@ inline vu AsU(vf v)
     return (vu)v;
 }
 
-inline vf Select(vi m, vf a, vf b)
-{
-    return AsF((AsI(a) & m) | (AsI(b) & ~m));
-}
-
 inline vf Abs(vf v)
 {
     return AsF(AsI(v) & SplatI(0x7FFFFFFF));
@@ -184,13 +200,13 @@ inline vf Abs(vf v)
 
 inline vf Saturate(vf v)
 {
-    v = Select(v > 0.0f, v, Splat(0.0f)); // NaN -> 0
-    return Select(v < 1.0f, v, Splat(1.0f));
+    v = Select(FGt(v, Splat(0.0f)), v, Splat(0.0f)); // NaN -> 0
+    return Select(FLt(v, Splat(1.0f)), v, Splat(1.0f));
 }
 
 inline vf Trunc(vf v)
 {
-    const vi small = Abs(v) < 8388608.0f;
+    const vi small = FLt(Abs(v), Splat(8388608.0f));
     const vf t =
         __builtin_convertvector(__builtin_convertvector(Select(small, v, Splat(0.0f)), vi), vf);
     // Keep the sign of -0 results and of large or NaN values.
@@ -201,12 +217,12 @@ inline vf Trunc(vf v)
 inline vf Floor(vf v)
 {
     const vf t = Trunc(v);
-    return Select(t > v, t - 1.0f, t);
+    return Select(FGt(t, v), t - 1.0f, t);
 }
 
 inline vf RoundNe(vf v)
 {
-    const vi small = Abs(v) < 8388608.0f;
+    const vi small = FLt(Abs(v), Splat(8388608.0f));
     const vf magic =
         AsF(SplatI(0x4B000000) | (AsI(v) & SplatI(static_cast<std::int32_t>(0x80000000u))));
     const vf r = (v + magic) - magic;
@@ -215,9 +231,9 @@ inline vf RoundNe(vf v)
 
 inline vi FToI(vf v)
 {
-    vf x = Select(v == v, v, Splat(0.0f));
-    const vi big = x >= 2147483648.0f;
-    x = Select(x > -2147483648.0f, x, Splat(-2147483648.0f));
+    vf x = Select(FEq(v, v), v, Splat(0.0f));
+    const vi big = FGe(x, Splat(2147483648.0f));
+    x = Select(FGt(x, Splat(-2147483648.0f)), x, Splat(-2147483648.0f));
     x = Select(big, Splat(0.0f), x);
     const vi r = __builtin_convertvector(x, vi);
     return (r & ~big) | (SplatI(0x7FFFFFFF) & big);
@@ -225,9 +241,9 @@ inline vi FToI(vf v)
 
 inline vi FToU(vf v)
 {
-    vf x = Select(v > 0.0f, v, Splat(0.0f)); // NaN and negatives -> 0
-    const vi big = x >= 4294967296.0f;
-    const vi high = x >= 2147483648.0f;
+    vf x = Select(FGt(v, Splat(0.0f)), v, Splat(0.0f)); // NaN and negatives -> 0
+    const vi big = FGe(x, Splat(4294967296.0f));
+    const vi high = FGe(x, Splat(2147483648.0f));
     x = Select(big, Splat(0.0f), x);
     x = Select(high, x - 2147483648.0f, x);
     vi r = __builtin_convertvector(x, vi);
@@ -245,11 +261,11 @@ inline vf UToF(vi v)
 
 inline vf MinF(vf a, vf b)
 {
-    return Select((a < b) | (b != b), a, b);
+    return Select(FLt(a, b) | FNe(b, b), a, b);
 }
 inline vf MaxF(vf a, vf b)
 {
-    return Select((a > b) | (b != b), a, b);
+    return Select(FGt(a, b) | FNe(b, b), a, b);
 }
 
 template <typename F>
@@ -292,35 +308,55 @@ inline std::int32_t Address(std::int32_t i, std::int32_t n, std::uint32_t mode, 
     }
 }
 
-// Texel channels as integers 0..255 in r, g, b, a order.
-inline void Texel(const TextureView& t, std::int32_t x, std::int32_t y, float out[4])
+// Texel indices after the address mode, per lane; lanes outside the texture in BORDER mode are
+// flagged in `border`.
+inline vi AddressLanes(vi i, std::int32_t n, std::uint32_t mode, vi& border)
 {
-    const std::uint8_t* p = t.data + static_cast<std::size_t>(y) * t.pitch + std::size_t(x) * 4;
-    if (t.format == format::B8G8R8A8_UNORM)
+    if (mode == 1 && (n & (n - 1)) == 0)
+        return i & SplatI(n - 1); // wrap on a power of two
+    if (mode == 3 || mode == 4 || mode < 1 || mode > 5)
     {
-        out[0] = p[2];
-        out[1] = p[1];
-        out[2] = p[0];
+        const vi low = ILt(i, SplatI(0)), high = IGt(i, SplatI(n - 1));
+        if (mode == 4)
+            border |= low | high;
+        return SelectI(low, SplatI(0), SelectI(high, SplatI(n - 1), i));
     }
-    else
-    {
-        out[0] = p[0];
-        out[1] = p[1];
-        out[2] = p[2];
-    }
-    out[3] = p[3];
+    vi r;
+    bool unused = false;
+    for (int l = 0; l < kLanes; ++l)
+        r[l] = Address(i[l], n, mode, unused);
+    return r;
 }
 
-// A coordinate scaled to texels, made safe for integer conversion (NaN -> 0).
-inline float SafeCoord(float v)
+// The texels at (x, y) per lane, as 32-bit words in memory order.
+inline vu Gather(const TextureView& t, vi x, vi y)
 {
-    if (!(v == v))
-        return 0.0f;
-    return std::clamp(v, -4194304.0f, 4194304.0f);
+    vu r;
+    for (int l = 0; l < kLanes; ++l)
+        std::memcpy(&r[l],
+                    t.data + static_cast<std::size_t>(y[l]) * t.pitch + std::size_t(x[l]) * 4, 4);
+    return r;
 }
 
-void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
-            const vf& v, vf out[4])
+// Channel c (r, g, b, a) of texel words, as floats 0..255.
+inline vf Channel(vu texels, int c, bool bgra)
+{
+    static constexpr int kShift[2][4] = {{0, 8, 16, 24}, {16, 8, 0, 24}};
+    return __builtin_convertvector((vi)((texels >> kShift[bgra][c]) & 0xFFu), vf);
+}
+
+// A coordinate scaled to texels, floored to an integer lane (NaN -> 0, clamped far outside).
+inline vi FloorToInt(vf v)
+{
+    v = Select(FEq(v, v), v, Splat(0.0f));
+    v = Select(FLt(v, Splat(4194304.0f)), v, Splat(4194304.0f));
+    v = Select(FGt(v, Splat(-4194304.0f)), v, Splat(-4194304.0f));
+    return __builtin_convertvector(Floor(v), vi);
+}
+
+// Kept out of line so that the interpreter loop stays small.
+__attribute__((noinline)) void Sample(const ExecEnv& env, std::uint32_t texIndex,
+                                      std::uint32_t sampIndex, const vf& u, const vf& v, vf out[4])
 {
     const TextureView& t = env.bindings->textures[texIndex < kMaxBoundTextures ? texIndex : 0];
     const SamplerDesc& s = env.bindings->samplers[sampIndex < shader::kMaxSamplers ? sampIndex : 0];
@@ -334,26 +370,26 @@ void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex,
     const auto w = static_cast<std::int32_t>(t.width);
     const auto h = static_cast<std::int32_t>(t.height);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const bool magLinear = (s.filter >> 2) & 1 || (s.filter & 0x40);
-    const bool minLinear = (s.filter >> 4) & 1 || (s.filter & 0x40);
+    const bool bgra = t.format == format::B8G8R8A8_UNORM;
+    const bool magLinear = ((s.filter >> 2) & 1) || (s.filter & 0x40);
+    const bool minLinear = ((s.filter >> 4) & 1) || (s.filter & 0x40);
 
-    bool linear[kLanes];
-    for (int i = 0; i < kLanes; ++i)
-        linear[i] = magLinear;
+    // Which lanes filter linearly. With one level, the footprint decides between the
+    // minification and the magnification filter, per 2 x 2 quad.
+    vi linear = SplatI(magLinear ? -1 : 0);
     if (minLinear != magLinear && env.quads)
-    {
-        // One level only: the footprint decides between the minification and the
-        // magnification filter, per 2 x 2 quad.
         for (int q = 0; q < 2; ++q)
         {
             const int l0 = 2 * q, lx = l0 + 1, ly = l0 + 4;
             const float dux = (u[lx] - u[l0]) * fw, dvx = (v[lx] - v[l0]) * fh;
             const float duy = (u[ly] - u[l0]) * fw, dvy = (v[ly] - v[l0]) * fh;
             const float rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-            const bool lin = rho2 > 1.0f ? minLinear : magLinear;
+            const std::int32_t lin = (rho2 > 1.0f ? minLinear : magLinear) ? -1 : 0;
             linear[l0] = linear[lx] = linear[ly] = linear[ly + 1] = lin;
         }
-    }
+    bool anyLinear = false, anyPoint = false;
+    for (int l = 0; l < kLanes; ++l)
+        (linear[l] ? anyLinear : anyPoint) = true;
 
     float border[4];
     for (int c = 0; c < 4; ++c)
@@ -361,66 +397,63 @@ void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex,
             std::clamp(s.borderColor[c] == s.borderColor[c] ? s.borderColor[c] : 0.0f, 0.0f, 1.0f) *
             255.0f;
 
-    for (int i = 0; i < kLanes; ++i)
+    vf point[4] = {};
+    if (anyPoint)
     {
-        float texel[4];
-        if (!linear[i])
-        {
-            bool bx = false, by = false;
-            const auto x = Address(static_cast<std::int32_t>(std::floor(SafeCoord(u[i] * fw))), w,
-                                   s.addressU, bx);
-            const auto y = Address(static_cast<std::int32_t>(std::floor(SafeCoord(v[i] * fh))), h,
-                                   s.addressV, by);
-            if (bx || by)
-                std::memcpy(texel, border, sizeof texel);
-            else
-                Texel(t, x, y, texel);
-            for (int c = 0; c < 4; ++c)
-                out[c][i] = texel[c] / 255.0f;
-            continue;
-        }
+        vi outside = SplatI(0);
+        const vi x = AddressLanes(FloorToInt(u * fw), w, s.addressU, outside);
+        const vi y = AddressLanes(FloorToInt(v * fh), h, s.addressV, outside);
+        const vu texels = Gather(t, x, y);
+        for (int c = 0; c < 4; ++c)
+            point[c] = Select(outside, Splat(border[c]), Channel(texels, c, bgra)) / 255.0f;
+    }
+    vf filtered[4] = {};
+    if (anyLinear)
+    {
         // Bilinear with 8 bits of sub-texel position: weights are integers out of 256 per
         // axis, so with integer texels every product and sum below is exact in float and the
         // result never leaves the range of the texels it mixes.
-        const auto fx =
-            static_cast<std::int32_t>(std::floor(SafeCoord(u[i] * fw - 0.5f) * 256.0f + 0.5f));
-        const auto fy =
-            static_cast<std::int32_t>(std::floor(SafeCoord(v[i] * fh - 0.5f) * 256.0f + 0.5f));
-        const std::int32_t x0 = fx >> 8, y0 = fy >> 8;
-        const float kx = static_cast<float>(fx & 255), ky = static_cast<float>(fy & 255);
-        const float wx[2] = {256.0f - kx, kx}, wy[2] = {256.0f - ky, ky};
-        float acc[4] = {0, 0, 0, 0};
-        for (int dy = 0; dy < 2; ++dy)
-        {
-            bool by = false;
-            const auto y = Address(y0 + dy, h, s.addressV, by);
-            for (int dx = 0; dx < 2; ++dx)
-            {
-                bool bx = false;
-                const auto x = Address(x0 + dx, w, s.addressU, bx);
-                const float weight = wx[dx] * wy[dy];
-                if (weight == 0.0f)
-                    continue;
-                if (bx || by)
-                    std::memcpy(texel, border, sizeof texel);
-                else
-                    Texel(t, x, y, texel);
-                for (int c = 0; c < 4; ++c)
-                    acc[c] += weight * texel[c];
-            }
-        }
+        const vi fx = FloorToInt((u * fw - 0.5f) * 256.0f + 0.5f);
+        const vi fy = FloorToInt((v * fh - 0.5f) * 256.0f + 0.5f);
+        const vi x0 = fx >> 8, y0 = fy >> 8;
+        const vf kx = __builtin_convertvector(fx & SplatI(255), vf);
+        const vf ky = __builtin_convertvector(fy & SplatI(255), vf);
+        vi bx0 = SplatI(0), bx1 = SplatI(0), by0 = SplatI(0), by1 = SplatI(0);
+        const vi xa = AddressLanes(x0, w, s.addressU, bx0);
+        const vi xb = AddressLanes(x0 + 1, w, s.addressU, bx1);
+        const vi ya = AddressLanes(y0, h, s.addressV, by0);
+        const vi yb = AddressLanes(y0 + 1, h, s.addressV, by1);
+        const vf w00 = (256.0f - kx) * (256.0f - ky), w10 = kx * (256.0f - ky);
+        const vf w01 = (256.0f - kx) * ky, w11 = kx * ky;
+        const vu t00 = Gather(t, xa, ya), t10 = Gather(t, xb, ya);
+        const vu t01 = Gather(t, xa, yb), t11 = Gather(t, xb, yb);
+        const vi o00 = bx0 | by0, o10 = bx1 | by0, o01 = bx0 | by1, o11 = bx1 | by1;
         for (int c = 0; c < 4; ++c)
-            out[c][i] = acc[c] / 16711680.0f; // 255 * 65536
+        {
+            const vf b = Splat(border[c]);
+            const vf acc = w00 * Select(o00, b, Channel(t00, c, bgra)) +
+                           w10 * Select(o10, b, Channel(t10, c, bgra)) +
+                           w01 * Select(o01, b, Channel(t01, c, bgra)) +
+                           w11 * Select(o11, b, Channel(t11, c, bgra));
+            filtered[c] = acc / 16711680.0f; // 255 * 65536
+        }
     }
+    for (int c = 0; c < 4; ++c)
+        out[c] = !anyPoint    ? filtered[c]
+                 : !anyLinear ? point[c]
+                              : Select(linear, filtered[c], point[c]);
 }
 
-inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf out[4])
+// Reads the components `need` (bit c: out[c]) of a source, swizzled, with its modifiers.
+inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf out[4],
+                  std::uint8_t need)
 {
     if (s.kind == SrcKind::Frame)
     {
         const Reg& r = frame[s.reg];
         for (int c = 0; c < 4; ++c)
-            out[c] = r.c[s.swz[c]];
+            if (need & (1 << c))
+                out[c] = r.c[s.swz[c]];
     }
     else
     {
@@ -440,10 +473,12 @@ inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf 
     }
     if (s.mods & shader::kModAbs)
         for (int c = 0; c < 4; ++c)
-            out[c] = Abs(out[c]);
+            if (need & (1 << c))
+                out[c] = Abs(out[c]);
     if (s.mods & shader::kModNeg)
         for (int c = 0; c < 4; ++c)
-            out[c] = -out[c];
+            if (need & (1 << c))
+                out[c] = -out[c];
 }
 
 } // namespace
@@ -456,11 +491,11 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
     {
         vf a[4], b[4], c[4], r[4];
         if (ins.nsrc > 0)
-            Fetch(ins.src[0], frame, env, a);
+            Fetch(ins.src[0], frame, env, a, ins.need);
         if (ins.nsrc > 1)
-            Fetch(ins.src[1], frame, env, b);
+            Fetch(ins.src[1], frame, env, b, ins.need);
         if (ins.nsrc > 2)
-            Fetch(ins.src[2], frame, env, c);
+            Fetch(ins.src[2], frame, env, c, ins.need);
 
 #define PER_COMPONENT(expr)                                                                        \
     for (int k = 0; k < 4; ++k)                                                                    \
@@ -478,7 +513,7 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
             PER_COMPONENT(a[k]);
             break;
         case Opcode::Movc:
-            PER_COMPONENT(Select(IA != 0, b[k], c[k]));
+            PER_COMPONENT(Select(INe(IA, SplatI(0)), b[k], c[k]));
             break;
         case Opcode::Add:
             PER_COMPONENT(a[k] + b[k]);
@@ -540,34 +575,34 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
             PER_COMPONENT(PerLane(a[k], [](float x) { return std::log2(x); }));
             break;
         case Opcode::Lt:
-            PER_COMPONENT_I(a[k] < b[k]);
+            PER_COMPONENT_I(FLt(a[k], b[k]));
             break;
         case Opcode::Ge:
-            PER_COMPONENT_I(a[k] >= b[k]);
+            PER_COMPONENT_I(FGe(a[k], b[k]));
             break;
         case Opcode::Eq:
-            PER_COMPONENT_I(a[k] == b[k]);
+            PER_COMPONENT_I(FEq(a[k], b[k]));
             break;
         case Opcode::Ne:
-            PER_COMPONENT_I(a[k] != b[k]);
+            PER_COMPONENT_I(FNe(a[k], b[k]));
             break;
         case Opcode::ILt:
-            PER_COMPONENT_I(IA < IB);
+            PER_COMPONENT_I(ILt(IA, IB));
             break;
         case Opcode::IGe:
-            PER_COMPONENT_I(IA >= IB);
+            PER_COMPONENT_I(IGe(IA, IB));
             break;
         case Opcode::IEq:
-            PER_COMPONENT_I(IA == IB);
+            PER_COMPONENT_I(IEq(IA, IB));
             break;
         case Opcode::INe:
-            PER_COMPONENT_I(IA != IB);
+            PER_COMPONENT_I(INe(IA, IB));
             break;
         case Opcode::ULt:
-            PER_COMPONENT_I((vi)(AsU(a[k]) < AsU(b[k])));
+            PER_COMPONENT_I(ULt(AsU(a[k]), AsU(b[k])));
             break;
         case Opcode::UGe:
-            PER_COMPONENT_I((vi)(AsU(a[k]) >= AsU(b[k])));
+            PER_COMPONENT_I(UGe(AsU(a[k]), AsU(b[k])));
             break;
         case Opcode::IAdd:
             PER_COMPONENT_I((vi)(AsU(a[k]) + AsU(b[k])));
@@ -600,16 +635,16 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
             PER_COMPONENT_I((vi)(AsU(a[k]) >> (AsU(b[k]) & 31u)));
             break;
         case Opcode::IMin:
-            PER_COMPONENT_I(IA < IB ? IA : IB);
+            PER_COMPONENT_I(SelectI(ILt(IA, IB), IA, IB));
             break;
         case Opcode::IMax:
-            PER_COMPONENT_I(IA > IB ? IA : IB);
+            PER_COMPONENT_I(SelectI(IGt(IA, IB), IA, IB));
             break;
         case Opcode::UMin:
-            PER_COMPONENT_I((vi)(AsU(a[k]) < AsU(b[k]) ? AsU(a[k]) : AsU(b[k])));
+            PER_COMPONENT_I(SelectI(ULt(AsU(a[k]), AsU(b[k])), IA, IB));
             break;
         case Opcode::UMax:
-            PER_COMPONENT_I((vi)(AsU(a[k]) > AsU(b[k]) ? AsU(a[k]) : AsU(b[k])));
+            PER_COMPONENT_I(SelectI(ULt(AsU(b[k]), AsU(a[k])), IA, IB));
             break;
         case Opcode::IToF:
             PER_COMPONENT(__builtin_convertvector(IA, vf));
@@ -625,13 +660,13 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
             break;
         case Opcode::Sample:
         {
-            vf s[4];
+            vf s[4] = {};
             Sample(env, ins.texture, ins.sampler, a[0], a[1], s);
             PER_COMPONENT(s[k]);
             break;
         }
         case Opcode::DiscardNz:
-            live &= ~(AsI(a[0]) != 0);
+            live &= ~INe(AsI(a[0]), SplatI(0));
             continue;
         default:
             continue;

@@ -115,9 +115,9 @@ inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) // d > 0
 
 inline vf Saturate(vf v)
 {
-    const vi pos = v > 0.0f;
+    const vi pos = FGt(v, Splat(0.0f)); // NaN -> 0
     v = (vf)((vi)v & pos);
-    const vi lt1 = v < 1.0f;
+    const vi lt1 = FLt(v, Splat(1.0f));
     return (vf)(((vi)v & lt1) | ((vi)Splat(1.0f) & ~lt1));
 }
 
@@ -196,6 +196,22 @@ struct Rasterizer::Impl
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
     bool ToScreen(const float* rec, ScreenVertex& out) const;
     void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
+    void OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs, const std::int32_t* ys,
+                     vi mask, vf depth);
+    void WriteDepth(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
+    vu Shade(vu old) const;
+
+    enum class BlendMode
+    {
+        Off,
+        SourceOver, // src * srcAlpha + dst * (1 - srcAlpha) for colour and alpha
+        General,
+    };
+    BlendMode blendMode = BlendMode::Off;
+    bool bgra = false;
+    bool depthWrite = false;
+    vu keepMask = {};
+    float blendFactor[4] = {};
     bool DepthTest(const std::int32_t* xs, const std::int32_t* ys, vi& mask, vf depth) const;
 };
 
@@ -336,6 +352,33 @@ bool Rasterizer::Impl::SetupDraw()
         std::fill(psFrame.begin(), psFrame.end(), Reg{});
         PrepareFrame(*ps, s.ps, psFrame.data());
     }
+    // Output merger, fixed for the draw.
+    const BlendDesc& b = s.blend;
+    bgra = s.target.format == format::B8G8R8A8_UNORM;
+    depthWrite = s.depth.enable && s.depth.write && s.depthTarget.data;
+    blendMode = !b.enable ? BlendMode::Off
+                : (b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 && b.srcBlendAlpha == 5 &&
+                   b.destBlendAlpha == 6 && b.blendOpAlpha == 1)
+                    ? BlendMode::SourceOver
+                    : BlendMode::General;
+    for (int c = 0; c < 4; ++c)
+        blendFactor[c] =
+            std::clamp(s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f, 1.0f);
+    {
+        const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
+        std::uint32_t keep = 0;
+        if (b.writeMask & 1)
+            keep |= 0xFFu << shiftR;
+        if (b.writeMask & 2)
+            keep |= 0xFF00u;
+        if (b.writeMask & 4)
+            keep |= 0xFFu << shiftB;
+        if (b.writeMask & 8)
+            keep |= 0xFF000000u;
+        keepMask = vu{keep, keep, keep, keep, keep, keep, keep, keep};
+        if (keep == 0)
+            hasColour = false;
+    }
     vsFrame.resize(vs->frameSize);
     std::fill(vsFrame.begin(), vsFrame.end(), Reg{});
     PrepareFrame(*vs, s.vs, vsFrame.data());
@@ -418,10 +461,10 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
                 {
                     const VertexStream& vsm = s.streams[fe.element->slot];
                     const std::uint32_t size = VertexFormatSize(fe.element->format);
-                    const std::uint64_t at = std::uint64_t{vsm.offset} +
-                                             std::uint64_t{fe.element->perInstance ? 0u : ids[l]} *
-                                                 vsm.stride +
-                                             fe.element->offset;
+                    const std::uint64_t at =
+                        std::uint64_t{vsm.offset} +
+                        std::uint64_t{fe.element->perInstance ? 0u : ids[l]} * vsm.stride +
+                        fe.element->offset;
                     if (vsm.data && size && at + size <= vsm.size)
                         DecodeElement(fe.element->format, vsm.data + at, v);
                 }
@@ -751,7 +794,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         for (std::int64_t x = xs; x <= xe; x += 4)
         {
             const vi lx = kLaneXi + static_cast<std::int32_t>(x);
-            vi mask = (lx >= loV) & (lx <= hiV);
+            vi mask = IGe(lx, loV) & ILe(lx, hiV);
             const float fx = static_cast<float>(static_cast<double>(x) + 0.5 - v[0].fx);
             const vf px = kLaneX + fx;
             std::int32_t xsArr[kLanes], ysArr[kLanes];
@@ -761,13 +804,14 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 ysArr[l] = static_cast<std::int32_t>(y) + (l >> 2);
             }
             vf z = Splat(zPlane.q0) + Splat(zPlane.qx) * px + Splat(zPlane.qy) * py;
-            z = SelectF(z > minD, z, Splat(minD));
-            z = SelectF(z < maxD, z, Splat(maxD));
+            z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
+            z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
             if (depthOn && !DepthTest(xsArr, ysArr, mask, z))
                 continue;
             if (!ps)
             {
-                Output(xsArr, ysArr, mask, z);
+                OutputBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), xsArr,
+                            ysArr, mask, z);
                 continue;
             }
             const vf iw = Splat(wPlane.q0) + Splat(wPlane.qx) * px + Splat(wPlane.qy) * py;
@@ -807,7 +851,8 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             vi live = SplatI(-1);
             Execute(*ps, env, frame, live);
             mask &= live;
-            Output(xsArr, ysArr, mask, z);
+            OutputBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), xsArr, ysArr,
+                        mask, z);
         }
     }
 }
@@ -894,7 +939,7 @@ inline vf BlendFactor(std::uint32_t f, int ch, const vf* src, const vf* dst, con
         if (ch == 3)
             return Splat(1.0f);
         const vf inv = 1.0f - dst[3];
-        return SelectF(src[3] < inv, src[3], inv);
+        return SelectF(FLt(src[3], inv), src[3], inv);
     }
     case 14:
         return Splat(bf[ch]);
@@ -914,9 +959,9 @@ inline vf BlendOp(std::uint32_t op, vf s, vf d)
     case 3:
         return d - s;
     case 4:
-        return SelectF(s < d, s, d);
+        return SelectF(FLt(s, d), s, d);
     case 5:
-        return SelectF(s > d, s, d);
+        return SelectF(FGt(s, d), s, d);
     default:
         return s + d;
     }
@@ -924,99 +969,140 @@ inline vf BlendOp(std::uint32_t op, vf s, vf d)
 
 } // namespace
 
-void Rasterizer::Impl::Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth)
+inline bool AnyLane(vi m)
+{
+    std::uint64_t w[4];
+    std::memcpy(w, &m, 32);
+    return (w[0] | w[1] | w[2] | w[3]) != 0;
+}
+
+// The blended, converted and packed colour of 8 pixels whose current words are `old`.
+vu Rasterizer::Impl::Shade(vu old) const
 {
     const PipelineState& s = *st;
-    bool any = false;
-    for (int l = 0; l < kLanes; ++l)
-        any |= mask[l] != 0;
-    if (!any)
-        return;
-    if (s.depth.enable && s.depth.write && s.depthTarget.data)
-        for (int l = 0; l < kLanes; ++l)
-            if (mask[l])
-            {
-                const float z = depth[l];
-                std::memcpy(s.depthTarget.data +
-                                static_cast<std::size_t>(ys[l]) * s.depthTarget.pitch + xs[l] * 4u,
-                            &z, 4);
-            }
-    if (!hasColour)
-        return;
-    const RenderTarget& t = s.target;
-    const bool bgra = t.format == format::B8G8R8A8_UNORM;
     const BlendDesc& b = s.blend;
-    const std::uint8_t writeMask = b.writeMask & 0xF;
-    if (writeMask == 0)
-        return;
     const Reg& colour = psFrame[colourReg];
-    vf src[4];
-    for (int c = 0; c < 4; ++c)
-        src[c] = Saturate(colour.c[c]);
-
-    std::uint32_t* px[kLanes];
-    vu old = {};
-    for (int l = 0; l < kLanes; ++l)
-    {
-        px[l] = mask[l] ? reinterpret_cast<std::uint32_t*>(
-                              t.data + static_cast<std::size_t>(ys[l]) * t.pitch + xs[l] * 4u)
-                        : nullptr;
-        if (px[l])
-            std::memcpy(&old[l], px[l], 4);
-    }
     const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
     vf result[4];
-    if (b.enable)
+    for (int c = 0; c < 4; ++c)
+        result[c] = Saturate(colour.c[c]);
+    if (blendMode != BlendMode::Off)
     {
         vf dst[4];
-        const vf inv255 = Splat(1.0f / 255.0f);
-        (void)inv255;
         dst[0] = __builtin_convertvector((vi)((old >> shiftR) & 0xFFu), vf) / 255.0f;
         dst[1] = __builtin_convertvector((vi)((old >> 8) & 0xFFu), vf) / 255.0f;
         dst[2] = __builtin_convertvector((vi)((old >> shiftB) & 0xFFu), vf) / 255.0f;
         dst[3] = __builtin_convertvector((vi)(old >> 24), vf) / 255.0f;
-        float bf[4];
-        for (int c = 0; c < 4; ++c)
-            bf[c] = std::clamp(s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f,
-                               1.0f);
-        for (int c = 0; c < 4; ++c)
+        if (blendMode == BlendMode::SourceOver)
         {
-            const bool alpha = c == 3;
-            const std::uint32_t sf = alpha ? b.srcBlendAlpha : b.srcBlend;
-            const std::uint32_t df = alpha ? b.destBlendAlpha : b.destBlend;
-            const std::uint32_t op = alpha ? b.blendOpAlpha : b.blendOp;
-            if (op == 4 || op == 5)
-                result[c] = BlendOp(op, src[c], dst[c]);
-            else
-                result[c] = BlendOp(op, src[c] * BlendFactor(sf, c, src, dst, bf),
-                                    dst[c] * BlendFactor(df, c, src, dst, bf));
-            result[c] = Saturate(result[c]);
+            // src * srcAlpha + dst * (1 - srcAlpha), colour and alpha alike.
+            const vf sa = result[3], inv = 1.0f - result[3];
+            for (int c = 0; c < 4; ++c)
+                result[c] = Saturate(result[c] * sa + dst[c] * inv);
+        }
+        else
+        {
+            vf src[4] = {result[0], result[1], result[2], result[3]};
+            for (int c = 0; c < 4; ++c)
+            {
+                const bool alpha = c == 3;
+                const std::uint32_t sf = alpha ? b.srcBlendAlpha : b.srcBlend;
+                const std::uint32_t df = alpha ? b.destBlendAlpha : b.destBlend;
+                const std::uint32_t op = alpha ? b.blendOpAlpha : b.blendOp;
+                if (op == 4 || op == 5)
+                    result[c] = BlendOp(op, src[c], dst[c]);
+                else
+                    result[c] = BlendOp(op, src[c] * BlendFactor(sf, c, src, dst, blendFactor),
+                                        dst[c] * BlendFactor(df, c, src, dst, blendFactor));
+                result[c] = Saturate(result[c]);
+            }
         }
     }
-    else
-        for (int c = 0; c < 4; ++c)
-            result[c] = src[c];
-
     vu ch[4];
     for (int c = 0; c < 4; ++c)
         ch[c] = (vu) __builtin_convertvector(result[c] * 255.0f + 0.5f, vi);
-    vu packed = (ch[0] << shiftR) | (ch[1] << 8) | (ch[2] << shiftB) | (ch[3] << 24);
-    if (writeMask != 0xF)
+    const vu packed = (ch[0] << shiftR) | (ch[1] << 8) | (ch[2] << shiftB) | (ch[3] << 24);
+    return (packed & keepMask) | (old & ~keepMask);
+}
+
+void Rasterizer::Impl::WriteDepth(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth)
+{
+    const DepthTarget& d = st->depthTarget;
+    for (int l = 0; l < kLanes; ++l)
+        if (mask[l])
+        {
+            const float z = depth[l];
+            std::memcpy(d.data + static_cast<std::size_t>(ys[l]) * d.pitch + xs[l] * 4u, &z, 4);
+        }
+}
+
+void Rasterizer::Impl::Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth)
+{
+    if (!AnyLane(mask))
+        return;
+    if (depthWrite)
+        WriteDepth(xs, ys, mask, depth);
+    if (!hasColour)
+        return;
+    const RenderTarget& t = st->target;
+    std::uint8_t* px[kLanes];
+    vu old = {};
+    for (int l = 0; l < kLanes; ++l)
     {
-        std::uint32_t keep = 0;
-        if (writeMask & 1)
-            keep |= 0xFFu << shiftR;
-        if (writeMask & 2)
-            keep |= 0xFF00u;
-        if (writeMask & 4)
-            keep |= 0xFFu << shiftB;
-        if (writeMask & 8)
-            keep |= 0xFF000000u;
-        packed = (packed & keep) | (old & ~keep);
+        px[l] = mask[l] ? t.data + static_cast<std::size_t>(ys[l]) * t.pitch + xs[l] * 4u : nullptr;
+        if (px[l])
+            std::memcpy(&old[l], px[l], 4);
     }
+    const vu packed = Shade(old);
     for (int l = 0; l < kLanes; ++l)
         if (px[l])
             std::memcpy(px[l], &packed[l], 4);
+}
+
+// A 4 x 2 block at (x, y): rows that lie wholly inside the target move as 16-byte words; the
+// pixels outside the mask are written back unchanged.
+void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs,
+                                   const std::int32_t* ys, vi mask, vf depth)
+{
+    if (!AnyLane(mask))
+        return;
+    if (depthWrite)
+        WriteDepth(xs, ys, mask, depth);
+    if (!hasColour)
+        return;
+    const RenderTarget& t = st->target;
+    const bool wide = x >= 0 && static_cast<std::uint32_t>(x) + 4 <= t.width;
+    bool rowLive[2];
+    std::uint8_t* row[2];
+    vu old = {};
+    for (int r = 0; r < 2; ++r)
+    {
+        rowLive[r] = mask[4 * r] | mask[4 * r + 1] | mask[4 * r + 2] | mask[4 * r + 3];
+        row[r] = rowLive[r]
+                     ? t.data + static_cast<std::size_t>(y + r) * t.pitch + std::size_t(x) * 4
+                     : nullptr;
+        if (!rowLive[r])
+            continue;
+        if (wide)
+            std::memcpy(reinterpret_cast<char*>(&old) + 16 * r, row[r], 16);
+        else
+            for (int l = 4 * r; l < 4 * r + 4; ++l)
+                if (mask[l])
+                    std::memcpy(&old[l], row[r] + (l - 4 * r) * 4, 4);
+    }
+    vu packed = Shade(old);
+    packed = (packed & (vu)mask) | (old & ~(vu)mask);
+    for (int r = 0; r < 2; ++r)
+    {
+        if (!rowLive[r])
+            continue;
+        if (wide)
+            std::memcpy(row[r], reinterpret_cast<const char*>(&packed) + 16 * r, 16);
+        else
+            for (int l = 4 * r; l < 4 * r + 4; ++l)
+                if (mask[l])
+                    std::memcpy(row[r] + (l - 4 * r) * 4, &packed[l], 4);
+    }
 }
 
 // ---- lines -----------------------------------------------------------------------------------
@@ -1184,8 +1270,8 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
             ys[l] = ys[0];
         }
         vf z = Splat(s0.z) + (Splat(s1.z) - s0.z) * t;
-        z = SelectF(z > minD, z, Splat(minD));
-        z = SelectF(z < maxD, z, Splat(maxD));
+        z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
+        z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
         filled = 0;
         if (depthOn && !DepthTest(xs, ys, mask, z))
             return;

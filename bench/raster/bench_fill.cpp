@@ -1,0 +1,184 @@
+// Fill rate: textured, alpha-blended quads (the engine's sprite programs) drawn into an
+// 800 x 600 R8G8B8A8 target, one draw per quad as the engine draws sprites, in pixels per
+// second. Beside it, in the same run, a memcpy of the target: the machine's bandwidth for the
+// same bytes, also in pixels per second.
+#include "raster/raster.h"
+#include "shader/bytecode.h"
+
+#include "shaders/flat_ps.h"
+#include "shaders/sprite_ps.h"
+#include "shaders/sprite_vs.h"
+#include "shaders/transform_vs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace raster = platform::raster;
+namespace shader = platform::shader;
+
+namespace
+{
+
+constexpr std::uint32_t kWidth = 800, kHeight = 600;
+constexpr std::uint32_t kQuad = 100; // pixels per side
+constexpr std::uint32_t kQuads = 48; // 48 x 100 x 100 = the target's 480000 pixels
+constexpr std::uint32_t kTexture = 64;
+
+std::shared_ptr<const raster::Program> Load(const unsigned char* code, unsigned long long size)
+{
+    shader::Module m;
+    if (!shader::Parse(code, size, m))
+        return nullptr;
+    return raster::Program::Create(m);
+}
+
+struct Scene
+{
+    std::vector<std::uint8_t> target = std::vector<std::uint8_t>(kWidth * kHeight * 4, 40);
+    std::vector<std::uint8_t> texels;
+    std::shared_ptr<const raster::Program> vs, ps;
+    float positions[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    float uvs[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    float projection[16], view[16], world[16], uvMatrix[16], colour[4] = {1, 1, 1, 1};
+    raster::PipelineState state;
+    raster::Rasterizer rasterizer;
+
+    Scene(bool textured, std::uint32_t filter)
+    {
+        vs = textured ? Load(bench_shaders::sprite_vs, bench_shaders::sprite_vs_size)
+                      : Load(bench_shaders::transform_vs, bench_shaders::transform_vs_size);
+        ps = textured ? Load(bench_shaders::sprite_ps, bench_shaders::sprite_ps_size)
+                      : Load(bench_shaders::flat_ps, bench_shaders::flat_ps_size);
+        texels.resize(kTexture * kTexture * 4);
+        for (std::uint32_t i = 0; i < kTexture * kTexture; ++i)
+        {
+            texels[i * 4 + 0] = static_cast<std::uint8_t>(i * 7);
+            texels[i * 4 + 1] = static_cast<std::uint8_t>(i >> 3);
+            texels[i * 4 + 2] = static_cast<std::uint8_t>(255 - i);
+            texels[i * 4 + 3] = static_cast<std::uint8_t>(64 + (i & 127));
+        }
+        // Pixels to clip space (y down), identity view, unit square scaled to a quad.
+        const float p[16] = {
+            2.0f / kWidth, 0, 0, 0, 0, -2.0f / kHeight, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+        const float id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::memcpy(projection, p, sizeof p);
+        std::memcpy(view, id, sizeof id);
+        std::memcpy(uvMatrix, id, sizeof id);
+        std::memcpy(world, id, sizeof id);
+        world[0] = world[5] = static_cast<float>(kQuad);
+
+        raster::PipelineState& s = state;
+        s.vertexProgram = vs.get();
+        s.pixelProgram = ps.get();
+        s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32_FLOAT, 0, 0, false};
+        s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 3, 0, false};
+        s.inputElementCount = textured ? 2 : 1;
+        s.streams[0] = {reinterpret_cast<const std::uint8_t*>(positions), sizeof positions, 12, 0};
+        s.streams[3] = {reinterpret_cast<const std::uint8_t*>(uvs), sizeof uvs, 8, 0};
+        s.indexData = reinterpret_cast<const std::uint8_t*>(indices);
+        s.indexSize = sizeof indices;
+        s.topology = 4;
+        auto cb = [](const float* f, std::size_t n) {
+            return raster::ConstantBufferView{reinterpret_cast<const std::uint8_t*>(f), n};
+        };
+        s.vs.constantBuffers[0] = cb(projection, 64);
+        s.vs.constantBuffers[1] = cb(view, 64);
+        s.vs.constantBuffers[2] = cb(world, 64);
+        s.vs.constantBuffers[3] = cb(uvMatrix, 64);
+        s.ps.constantBuffers[4] = cb(colour, 16);
+        s.ps.textures[0] = {texels.data(), kTexture, kTexture, kTexture * 4,
+                            raster::format::R8G8B8A8_UNORM};
+        s.ps.samplers[0].filter = filter;
+        s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1; // wrap
+        s.raster.cullMode = 1;
+        s.viewport = {0, 0, float(kWidth), float(kHeight), 0, 1};
+        s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF}; // source alpha, inverse source alpha
+        s.target = {target.data(), kWidth, kHeight, kWidth * 4, raster::format::R8G8B8A8_UNORM};
+    }
+
+    // One frame's worth of quads, each its own draw with its own world matrix.
+    void Frame()
+    {
+        for (std::uint32_t q = 0; q < kQuads; ++q)
+        {
+            world[12] = static_cast<float>((q % 8) * kQuad) + 0.25f;
+            world[13] = static_cast<float>((q / 8) * kQuad) + 0.25f;
+            rasterizer.Draw(state, raster::DrawCall{true, 6, 0, 0});
+        }
+    }
+};
+
+// Bandwidth of a memcpy of the target, in pixels per second, measured on the spot so that the
+// fill rate and the bandwidth come from the same run.
+double MemcpyPixelsPerSecond()
+{
+    std::vector<std::uint8_t> a(kWidth * kHeight * 4, 1), b(kWidth * kHeight * 4, 2);
+    const int reps = 200;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < reps; ++i)
+    {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        a[i % a.size()] ^= 1;
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return double(kWidth) * kHeight * reps / s;
+}
+
+void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
+{
+    Scene scene(textured, filter);
+    for (auto _ : st)
+    {
+        scene.Frame();
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+    const double pixels = double(kQuads) * kQuad * kQuad;
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * pixels));
+    st.counters["pixels/s"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
+    st.counters["memcpy pixels/s"] = MemcpyPixelsPerSecond();
+}
+
+void BM_TexturedAlphaQuads_Linear(benchmark::State& st)
+{
+    Fill(st, true, 0x15);
+}
+void BM_TexturedAlphaQuads_Point(benchmark::State& st)
+{
+    Fill(st, true, 0x00);
+}
+void BM_FlatAlphaQuads(benchmark::State& st)
+{
+    Fill(st, false, 0x00);
+}
+
+// The target copied once per iteration: bytes per second of the machine for the same bytes.
+void BM_MemcpyTarget(benchmark::State& st)
+{
+    std::vector<std::uint8_t> a(kWidth * kHeight * 4, 1), b(kWidth * kHeight * 4, 2);
+    for (auto _ : st)
+    {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * a.size()));
+    st.counters["pixels/s"] =
+        benchmark::Counter(double(kWidth) * kHeight, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_TexturedAlphaQuads_Linear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedAlphaQuads_Point)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatAlphaQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

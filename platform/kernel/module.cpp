@@ -19,5 +19,6 @@ extern "C" DWORD WINAPI GetTickCount()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<DWORD>(now.tv_sec * 1000ull + static_cast<unsigned long long>(now.tv_nsec) / 1000000ull);
+    return static_cast<DWORD>(now.tv_sec * 1000ull +
+                              static_cast<unsigned long long>(now.tv_nsec) / 1000000ull);
 }

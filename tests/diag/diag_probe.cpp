@@ -24,7 +24,8 @@ long ReadCount()
     unsigned char b[4];
     long value = -2;
     if (std::fread(b, 1, 4, file) == 4)
-        value = static_cast<long>(static_cast<int>(b[0] | b[1] << 8 | b[2] << 16 | unsigned(b[3]) << 24));
+        value = static_cast<long>(
+            static_cast<int>(b[0] | b[1] << 8 | b[2] << 16 | unsigned(b[3]) << 24));
     std::fclose(file);
     return value;
 }

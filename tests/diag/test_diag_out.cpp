@@ -56,14 +56,17 @@ TEST(DiagOut, SixteenThreadsNeverCutIntoEachOther)
     constexpr int perThread = 400;
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([t] {
-            for (int i = 0; i < perThread; ++i)
+        pool.emplace_back(
+            [t]
             {
-                // Lengths vary up to the buffer's limit, so that a torn or shared buffer shows.
-                const std::string body(static_cast<std::size_t>((i * 37 + t * 11) % 900), char('a' + t));
-                Veko::DiagOut("<%d:%d:%s>", t, i, body.c_str());
-            }
-        });
+                for (int i = 0; i < perThread; ++i)
+                {
+                    // Lengths vary up to the buffer's limit, so that a torn or shared buffer shows.
+                    const std::string body(static_cast<std::size_t>((i * 37 + t * 11) % 900),
+                                           char('a' + t));
+                    Veko::DiagOut("<%d:%d:%s>", t, i, body.c_str());
+                }
+            });
     for (std::thread& th : pool)
         th.join();
 

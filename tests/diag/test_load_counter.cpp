@@ -38,8 +38,10 @@ ProbeRun RunProbe(const fs::path& dir, const std::vector<std::string>& libs)
     const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> args = {DIAG_PROBE, dir.string()};
     args.insert(args.end(), libs.begin(), libs.end());
     std::vector<char*> argv;
@@ -63,7 +65,8 @@ ProbeRun RunProbe(const fs::path& dir, const std::vector<std::string>& libs)
     {
         const std::size_t next = err.find("DBG:", at + 4);
         const std::size_t stop = std::min(next, err.find("RESULT", at + 4));
-        run.debug += err.substr(at + 4, stop == std::string::npos ? std::string::npos : stop - at - 4);
+        run.debug +=
+            err.substr(at + 4, stop == std::string::npos ? std::string::npos : stop - at - 4);
         at = next;
     }
     return run;
@@ -71,8 +74,9 @@ ProbeRun RunProbe(const fs::path& dir, const std::vector<std::string>& libs)
 
 void WriteBytes(const fs::path& path, std::vector<unsigned char> bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 long ReadCount(const fs::path& file)
@@ -80,15 +84,17 @@ long ReadCount(const fs::path& file)
     const std::string bytes = Slurp(file);
     if (bytes.size() != 4)
         return -static_cast<long>(bytes.size()) - 100;
-    const auto b = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    const auto b = [&](int i)
+    { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
     return static_cast<int>(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
 }
 
 std::string ExpectedBannerLines1To9()
 {
-    const std::string compiler = "**   GCC: " + std::to_string(__GNUC__ * 10000 + __GNUC_MINOR__ * 100 +
-                                                            __GNUC_PATCHLEVEL__) +
-                                 "          **\n";
+    const std::string compiler =
+        "**   GCC: " +
+        std::to_string(__GNUC__ * 10000 + __GNUC_MINOR__ * 100 + __GNUC_PATCHLEVEL__) +
+        "          **\n";
     return "\n****************************************\n"
            "**      Framework: 4.16               **\n" +
            compiler + "**  Tools Version: " + std::to_string(__GNUC__) + "." +
@@ -120,7 +126,8 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("veko_diag_" + std::to_string(getpid()) + "_" + info->name());
+        dir = fs::temp_directory_path() /
+              ("veko_diag_" + std::to_string(getpid()) + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -11,10 +11,10 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 cmake -S "$here/game" -B "$scratch/game" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
       -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$scratch/game" >/dev/null
-(cd "$scratch" && "$scratch/game/outside_game")
+(cd "$scratch" && VEKO_PLATFORM_HEADLESS=1 "$scratch/game/outside_game")
 
 export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
 c++ -std=c++20 $flags "$here/game/main.cpp" -o "$scratch/outside_game_pc" $(pkg-config --cflags --libs spryte)
-(cd "$scratch" && "$scratch/outside_game_pc")
+(cd "$scratch" && VEKO_PLATFORM_HEADLESS=1 "$scratch/outside_game_pc")
 test -d "$scratch/prefix/share/spryte"
 echo "outside game: package and pkg-config builds run"

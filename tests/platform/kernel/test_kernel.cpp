@@ -35,7 +35,8 @@ TEST(DebugOutput, ReachesEveryListenerUntilRemoved)
 // Runs this test program again with the given environment and returns its standard error.
 std::string ChildStderr(const char* env)
 {
-    const std::string command = std::string(env) + " " + SELF + " --gtest_filter=Child.Speak 2>&1 >/dev/null";
+    const std::string command =
+        std::string(env) + " " + SELF + " --gtest_filter=Child.Speak 2>&1 >/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[256];

@@ -32,6 +32,7 @@ public:
 
     void Set(std::int64_t ns) { now = ns; }
     void Advance(std::int64_t ns) { now += ns; }
+    // Moves by t in whole nanoseconds (rounded down: the clock counts nanoseconds).
     void Advance(const AnimTime& t) { now += t.Ticks() / AnimTime::TICKS_PER_NANOSECOND; }
     // Nanoseconds the clock moves on after each reading (0: it stands still).
     void SetStep(std::int64_t ns) { step = ns; }

@@ -27,7 +27,8 @@ public:
     TENSEL_API TENSEL_EMITTED Rot(Rot1 axis, float angle);
     // Product of the three single-axis rotations, leftmost in the name applying first.
     Rot(Rot3 order, float angleX, float angleY, float angleZ);
-    // Rotation by angle about axis (normalised first for AxisAngle, used as given otherwise).
+    // Rotation by angle about axis: used as given for UnitAxisAngle, normalised first for
+    // AxisAngle (or any other value).
     Rot(Axis mode, const Vec3& axis, float angle);
     // Look-at: rows r, u, d for LocalToWorld (local +z along dof); their transpose for
     // WorldToLocal.

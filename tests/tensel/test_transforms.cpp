@@ -206,6 +206,9 @@ TEST(Transforms, AxisAngle)
     // A non-unit axis is normalised first...
     EXPECT_TRUE(MatNear(Rot(Axis::AxisAngle, Vec3(0, 0, 2), angle), Rot(Rot1::Z, angle), 1e-6f));
     EXPECT_TRUE(MatNear(Rot(Axis::AxisAngle, Vec3(-3, 0, 0), angle), Rot(Rot1::X, -angle), 1e-6f));
+    // (as with a value outside the enumeration)...
+    EXPECT_TRUE(
+        MatNear(Rot(static_cast<Axis>(5), Vec3(0, 0, 2), angle), Rot(Rot1::Z, angle), 1e-6f));
     // ...but used as given when declared a unit axis.
     const Rot unnormalised(Axis::UnitAxisAngle, Vec3(0, 0, 2), angle);
     EXPECT_FALSE(unnormalised.isRotation(0.001f));

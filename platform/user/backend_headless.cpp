@@ -4,8 +4,6 @@
 
 #include "internal.h"
 
-#include <thread>
-
 namespace platform::user
 {
 
@@ -27,14 +25,9 @@ public:
 
     bool Present(Window&, const void*, UINT, UINT, UINT, bool) override { return true; }
 
-    void WaitForVBlank(Window&) override
+    std::chrono::nanoseconds RefreshPeriod(Window&) override
     {
-        if (!GetState().vblankWait)
-            return;
-        using Clock = std::chrono::steady_clock;
-        constexpr auto period = std::chrono::nanoseconds(1'000'000'000 / 60);
-        const auto elapsed = Clock::now() - start_;
-        std::this_thread::sleep_until(start_ + (elapsed / period + 1) * period);
+        return std::chrono::nanoseconds(1'000'000'000 / 60);
     }
 
     std::vector<DisplayMode> DisplayModes() override { return GetState().display.modes; }
@@ -67,9 +60,6 @@ public:
 
     bool CanAskPerson() override { return false; }
     int ShowMessageBox(const Window*, const char*, const char*, UINT) override { return 0; }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 } // namespace

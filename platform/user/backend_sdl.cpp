@@ -403,18 +403,15 @@ public:
         return blitted == 0 && SDL_UpdateWindowSurface(window) == 0;
     }
 
-    void WaitForVBlank(Window& w) override
+    std::chrono::nanoseconds RefreshPeriod(Window& w) override
     {
-        // The surface path has no vertical-blank signal: wait for the next tick of a clock
-        // running at the display's rate (60 Hz where the display reports none).
+        // The surface path has no vertical-blank signal: blanks follow a clock running at the
+        // display's rate (60 Hz where the display reports none).
         const DisplayMode mode = CurrentMode(&w);
         std::int64_t hz = 60;
         if (mode.refreshNumerator && mode.refreshDenominator)
             hz = std::max<std::int64_t>(1, mode.refreshNumerator / mode.refreshDenominator);
-        using Clock = std::chrono::steady_clock;
-        const auto period = std::chrono::nanoseconds(1'000'000'000 / hz);
-        const auto elapsed = Clock::now() - start_;
-        std::this_thread::sleep_until(start_ + (elapsed / period + 1) * period);
+        return std::chrono::nanoseconds(1'000'000'000 / hz);
     }
 
     std::vector<DisplayMode> DisplayModes() override
@@ -751,7 +748,6 @@ private:
 
     std::map<Uint32, HWND> ids_;
     SDL_Cursor* cursors_[SDL_NUM_SYSTEM_CURSORS]{};
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     const bool x11_ = []
     {
         const char* driver = SDL_GetCurrentVideoDriver();

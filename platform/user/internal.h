@@ -60,6 +60,8 @@ struct Window
 
     bool hasFrame = false;
     testing::PresentedFrame lastFrame;
+    // The vertical blank at which the frame presented last with sync goes (or went) up.
+    std::chrono::steady_clock::time_point shownAt{};
 
     void* native = nullptr; // the backend's window
 
@@ -95,8 +97,8 @@ public:
     // Shows a validated frame (pitch >= width * 4) in the window.
     virtual bool Present(Window& w, const void* pixels, UINT width, UINT height, UINT pitch,
                          bool bgra) = 0;
-    // Returns after the next vertical blank of the window's display.
-    virtual void WaitForVBlank(Window& w) = 0;
+    // The time between two vertical blanks of the window's display.
+    virtual std::chrono::nanoseconds RefreshPeriod(Window& w) = 0;
 
     virtual std::vector<DisplayMode> DisplayModes() = 0;
     virtual DisplayMode CurrentMode(const Window* w) = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace platform
 {
@@ -36,6 +37,23 @@ void KeepFrame(user::Window& w, const void* pixels, UINT width, UINT height, UIN
         }
     }
     w.hasFrame = true;
+}
+
+// A present with sync behaves as a flip chain that holds one frame: the frame goes up at the
+// first vertical blank after both now and the blank of the frame before it, and the call waits
+// only while that earlier frame is still waiting for its blank. A game that paces itself to
+// just before the blank thus keeps every blank, and one that is late loses no more than it
+// must.
+void QueueForVBlank(user::Window& w, std::chrono::nanoseconds period)
+{
+    using Clock = std::chrono::steady_clock;
+    // Every window's blanks fall on one grid, as on one display.
+    static const Clock::time_point origin = Clock::now();
+    const Clock::time_point now = Clock::now();
+    if (w.shownAt > now)
+        std::this_thread::sleep_until(w.shownAt);
+    const Clock::time_point from = std::max(now, w.shownAt);
+    w.shownAt = origin + ((from - origin) / period + 1) * period;
 }
 
 } // namespace
@@ -73,8 +91,8 @@ bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height, U
         KeepFrame(*w, pixels, width, height, pitch, bgra);
     w->lastFrame.waitedForVBlank = waitForVBlank;
 
-    if (waitForVBlank)
-        s.backend->WaitForVBlank(*w);
+    if (waitForVBlank && s.vblankWait)
+        QueueForVBlank(*w, s.backend->RefreshPeriod(*w));
     w->lastFrame.index = ++s.presentCount;
     user::DeliverScheduledInput();
     return true;

@@ -213,23 +213,23 @@ static_assert(sizeof(Mat4) == 64 && alignof(Mat4) == 16, "Mat4 is four SIMD rows
 inline Mat4 Mat4::operator*(const Mat4& m) const
 {
     // Both hints are read before anything is written.
-    const std::uint32_t ha = simd::HintOf(simd::Lanes(_rows[3])[3]);
-    const std::uint32_t hb = simd::HintOf(simd::Lanes(m._rows[3])[3]);
+    const float ma = simd::Lanes(_rows[3])[3];
+    const float mb = simd::Lanes(m._rows[3])[3];
     Simd4 out[4];
     simd::MatProduct(_rows, m._rows, out);
-    return Mat4(out[0], out[1], out[2], simd::WithProductHint(out[3], ha, hb));
+    return Mat4(out[0], out[1], out[2], simd::WithProductHint(out[3], ma, mb));
 }
 
 inline Mat4& Mat4::operator*=(const Mat4& m)
 {
-    const std::uint32_t ha = simd::HintOf(simd::Lanes(_rows[3])[3]);
-    const std::uint32_t hb = simd::HintOf(simd::Lanes(m._rows[3])[3]);
+    const float ma = simd::Lanes(_rows[3])[3];
+    const float mb = simd::Lanes(m._rows[3])[3];
     Simd4 out[4];
     simd::MatProduct(_rows, m._rows, out);
     _rows[0] = out[0];
     _rows[1] = out[1];
     _rows[2] = out[2];
-    _rows[3] = simd::WithProductHint(out[3], ha, hb);
+    _rows[3] = simd::WithProductHint(out[3], ma, mb);
     return *this;
 }
 

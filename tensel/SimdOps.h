@@ -246,21 +246,13 @@ inline Simd4 RowTimes3(Simd4 v, const Simd4* rows)
     return Add(r, Mul(Broadcast<2>(v), rows[2]));
 }
 
-// The 4x4 product out = a . b, every element computed (out may not alias a or b).
+// The 4x4 product out = a . b, row by row, every element computed (out may not alias a or b).
 inline void MatProduct(const Simd4* a, const Simd4* b, Simd4* out)
 {
-    const Simd4 b0 = b[0];
-    const Simd4 b1 = b[1];
-    const Simd4 b2 = b[2];
-    const Simd4 b3 = b[3];
-    for (int r = 0; r < 4; ++r)
-    {
-        const Simd4 v = a[r];
-        Simd4 s = Mul(Broadcast<0>(v), b0);
-        s = Add(s, Mul(Broadcast<1>(v), b1));
-        s = Add(s, Mul(Broadcast<2>(v), b2));
-        out[r] = Add(s, Mul(Broadcast<3>(v), b3));
-    }
+    out[0] = RowTimes(a[0], b);
+    out[1] = RowTimes(a[1], b);
+    out[2] = RowTimes(a[2], b);
+    out[3] = RowTimes(a[3], b);
 }
 
 // The type hint kept in the low three bits of m15: honoured only while the bit pattern of m15
@@ -304,10 +296,16 @@ inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
     return WithHintLane(row3, kHintLanes.lanes[9u * (hint & 7u)]);
 }
 
-// Lane 3's low three bits replaced by the hint of a product with operand hints a and b.
-inline Simd4 WithProductHint(Simd4 row3, std::uint32_t a, std::uint32_t b)
+// Lane 3's low three bits replaced by the hint of a product whose operands have m15 values
+// m15a and m15b (each hint read with the validity rule of HintOf).
+inline Simd4 WithProductHint(Simd4 row3, float m15a, float m15b)
 {
-    return WithHintLane(row3, kHintLanes.lanes[8u * a + b]);
+    const std::uint32_t da = Bits(m15a) - 0x3F7FFF00u;
+    const std::uint32_t db = Bits(m15b) - 0x3F7FFF00u;
+    // Both lie in the window exactly when neither difference has a bit at 0x200 or above;
+    // their low three bits are the hints (the window starts on a multiple of 8).
+    const std::uint32_t entry = ((da | db) < 0x200u) ? 8u * (da & 7u) + (db & 7u) : 0u;
+    return WithHintLane(row3, kHintLanes.lanes[entry]);
 }
 
 // The squared-length threshold below which normalisation leaves a vector unchanged:

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -36,14 +37,38 @@ glm::mat4 ToGlm(const Mat4& m)
     return g;
 }
 
+// Count values on their own 4 KiB-aligned block of 64 KiB. Every input and the output area
+// start on such a boundary, so that both libraries see the same address relations between
+// what they read and what they write (4 KiB aliasing between loads and earlier stores costs
+// time and would otherwise differ between the two sides and from run to run).
+constexpr std::size_t BlockBytes = 64 * Count;
+constexpr std::align_val_t BlockAlign{4096};
+
+template <typename T>
+class Block
+{
+public:
+    static_assert(sizeof(T) <= 64);
+    Block() : _p(static_cast<T*>(::operator new(BlockBytes, BlockAlign))) {}
+    ~Block() { ::operator delete(_p, BlockAlign); }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    void set(int i, const T& v) { new (&_p[i]) T(v); }
+    const T& operator[](int i) const { return _p[i]; }
+
+private:
+    T* _p;
+};
+
 struct Inputs
 {
-    std::vector<Mat4> a, b;
-    std::vector<glm::mat4> ga, gb;
-    std::vector<Vec4> v4;
-    std::vector<glm::vec4> gv4;
-    std::vector<Vec3> v3a, v3b;
-    std::vector<glm::vec3> gv3a, gv3b;
+    Block<Mat4> a, b;
+    Block<glm::mat4> ga, gb;
+    Block<Vec4> v4;
+    Block<glm::vec4> gv4;
+    Block<Vec3> v3a, v3b;
+    Block<glm::vec3> gv3a, gv3b;
 
     Inputs()
     {
@@ -53,23 +78,22 @@ struct Inputs
         {
             // Random, with a dominant diagonal so that it is well conditioned; m15 is not near
             // 1, so the hint reads General.
-            Mat4 m(
+            return Mat4(
                 Vec4(u(rng) + 6, u(rng), u(rng), u(rng)), Vec4(u(rng), u(rng) + 6, u(rng), u(rng)),
                 Vec4(u(rng), u(rng), u(rng) + 6, u(rng)), Vec4(u(rng), u(rng), u(rng), u(rng) + 6));
-            return m;
         };
         for (int i = 0; i < Count; ++i)
         {
-            a.push_back(general());
-            b.push_back(general());
-            ga.push_back(ToGlm(a.back()));
-            gb.push_back(ToGlm(b.back()));
-            v4.emplace_back(u(rng), u(rng), u(rng), 1.0f);
-            gv4.emplace_back(v4.back().x(), v4.back().y(), v4.back().z(), v4.back().w());
-            v3a.emplace_back(u(rng), u(rng), u(rng));
-            v3b.emplace_back(u(rng), u(rng), u(rng));
-            gv3a.emplace_back(v3a.back().x(), v3a.back().y(), v3a.back().z());
-            gv3b.emplace_back(v3b.back().x(), v3b.back().y(), v3b.back().z());
+            a.set(i, general());
+            b.set(i, general());
+            ga.set(i, ToGlm(a[i]));
+            gb.set(i, ToGlm(b[i]));
+            v4.set(i, Vec4(u(rng), u(rng), u(rng), 1.0f));
+            gv4.set(i, glm::vec4(v4[i].x(), v4[i].y(), v4[i].z(), v4[i].w()));
+            v3a.set(i, Vec3(u(rng), u(rng), u(rng)));
+            v3b.set(i, Vec3(u(rng), u(rng), u(rng)));
+            gv3a.set(i, glm::vec3(v3a[i].x(), v3a[i].y(), v3a[i].z()));
+            gv3b.set(i, glm::vec3(v3b[i].x(), v3b[i].y(), v3b[i].z()));
         }
     }
 };
@@ -80,14 +104,12 @@ const Inputs& Data()
     return inputs;
 }
 
-// One output area shared by both sides of every pair, so that Tensel and GLM write to the same
-// addresses (their distance to the inputs decides how often stores and later loads falsely
-// look dependent).
+// One output area shared by both sides of every pair.
 template <typename T>
 T* Output()
 {
     static_assert(sizeof(T) <= 64);
-    alignas(64) static unsigned char area[64 * Count];
+    alignas(4096) static unsigned char area[BlockBytes];
     return reinterpret_cast<T*>(area);
 }
 

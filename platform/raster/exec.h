@@ -73,6 +73,17 @@ VEKO_LANE_COMPARE(ULt, vu, vu4, <)
 VEKO_LANE_COMPARE(UGe, vu, vu4, >=)
 #undef VEKO_LANE_COMPARE
 
+inline std::uint32_t LoadWord(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void StoreWord(std::uint8_t* p, std::uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
 // Per lane: m ? a : b, with m all ones or all zeros.
 inline vf Select(vi m, vf a, vf b)
 {

@@ -333,8 +333,7 @@ inline vu Gather(const TextureView& t, vi x, vi y)
 {
     vu r;
     for (int l = 0; l < kLanes; ++l)
-        std::memcpy(&r[l],
-                    t.data + static_cast<std::size_t>(y[l]) * t.pitch + std::size_t(x[l]) * 4, 4);
+        r[l] = LoadWord(t.data + static_cast<std::size_t>(y[l]) * t.pitch + std::size_t(x[l]) * 4);
     return r;
 }
 

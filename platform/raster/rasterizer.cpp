@@ -8,6 +8,7 @@
 #include "exec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -469,7 +470,7 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
                         DecodeElement(fe.element->format, vsm.data + at, v);
                 }
                 for (int c = 0; c < 4; ++c)
-                    std::memcpy(&r.c[c][l], &v[c], 4);
+                    r.c[c][l] = std::bit_cast<float>(v[c]);
             }
         }
         vi live = SplatI(-1);
@@ -1051,12 +1052,12 @@ void Rasterizer::Impl::Output(const std::int32_t* xs, const std::int32_t* ys, vi
     {
         px[l] = mask[l] ? t.data + static_cast<std::size_t>(ys[l]) * t.pitch + xs[l] * 4u : nullptr;
         if (px[l])
-            std::memcpy(&old[l], px[l], 4);
+            old[l] = LoadWord(px[l]);
     }
     const vu packed = Shade(old);
     for (int l = 0; l < kLanes; ++l)
         if (px[l])
-            std::memcpy(px[l], &packed[l], 4);
+            StoreWord(px[l], packed[l]);
 }
 
 // A 4 x 2 block at (x, y): rows that lie wholly inside the target move as 16-byte words; the
@@ -1088,7 +1089,7 @@ void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::in
         else
             for (int l = 4 * r; l < 4 * r + 4; ++l)
                 if (mask[l])
-                    std::memcpy(&old[l], row[r] + (l - 4 * r) * 4, 4);
+                    old[l] = LoadWord(row[r] + (l - 4 * r) * 4);
     }
     vu packed = Shade(old);
     packed = (packed & (vu)mask) | (old & ~(vu)mask);
@@ -1101,7 +1102,7 @@ void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::in
         else
             for (int l = 4 * r; l < 4 * r + 4; ++l)
                 if (mask[l])
-                    std::memcpy(row[r] + (l - 4 * r) * 4, &packed[l], 4);
+                    StoreWord(row[r] + (l - 4 * r) * 4, packed[l]);
     }
 }
 

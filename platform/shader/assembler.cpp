@@ -222,29 +222,6 @@ bool ParseVariableType(std::string s, Variable& v)
     return true;
 }
 
-// Bytes a variable occupies under the 16-byte row packing of constant buffers.
-std::uint32_t VariableSize(const Variable& v)
-{
-    std::uint32_t regs = 1, last = 4u * v.columns;
-    if (v.varClass == VariableClass::MatrixRows)
-    {
-        regs = v.rows;
-        last = 4u * v.columns;
-    }
-    else if (v.varClass == VariableClass::MatrixColumns)
-    {
-        regs = v.columns;
-        last = 4u * v.rows;
-    }
-    const std::uint32_t one = (regs - 1) * 16 + last;
-    return v.elements == 0 ? one : (v.elements - 1) * regs * 16 + one;
-}
-
-struct LineError
-{
-    std::string text;
-};
-
 class Assembler
 {
 public:

@@ -428,7 +428,11 @@ bool ValidateResources(const Module& m, std::string* error)
             if (v.varClass > VariableClass::MatrixColumns || !ValidType(v.baseType) || v.rows < 1 ||
                 v.rows > 4 || v.columns < 1 || v.columns > 4)
                 return Fail(error, "bad variable type");
-            if (v.size == 0 || v.offset > cb.size || v.size > cb.size - v.offset)
+            if ((v.varClass == VariableClass::Scalar && (v.rows != 1 || v.columns != 1)) ||
+                (v.varClass == VariableClass::Vector && v.rows != 1) ||
+                v.elements > kMaxConstantRows || v.size != VariableSize(v))
+                return Fail(error, "variable size does not match its type");
+            if (v.offset > cb.size || v.size > cb.size - v.offset)
                 return Fail(error, "variable outside its constant buffer");
         }
     }
@@ -578,6 +582,24 @@ const Binding* Module::FindBinding(BindingKind kind, std::uint32_t reg) const
         if (b.kind == kind && b.reg == reg)
             return &b;
     return nullptr;
+}
+
+// Bytes a variable occupies under the 16-byte row packing of constant buffers.
+std::uint32_t VariableSize(const Variable& v)
+{
+    std::uint32_t regs = 1, last = 4u * v.columns;
+    if (v.varClass == VariableClass::MatrixRows)
+    {
+        regs = v.rows;
+        last = 4u * v.columns;
+    }
+    else if (v.varClass == VariableClass::MatrixColumns)
+    {
+        regs = v.columns;
+        last = 4u * v.rows;
+    }
+    const std::uint32_t one = (regs - 1) * 16 + last;
+    return v.elements == 0 ? one : (v.elements - 1) * regs * 16 + one;
 }
 
 bool Validate(const Module& m, std::string* error)

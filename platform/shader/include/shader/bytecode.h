@@ -230,6 +230,9 @@ struct Module
     const Binding* FindBinding(BindingKind kind, std::uint32_t reg) const;
 };
 
+// Bytes a variable of this type occupies under the 16-byte row packing of constant buffers.
+std::uint32_t VariableSize(const Variable& v);
+
 // Number of operands each opcode takes (destination first), 0 for unknown codes.
 int OperandCount(Opcode op);
 const char* OpcodeName(Opcode op);

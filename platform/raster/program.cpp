@@ -337,6 +337,27 @@ inline vu Gather(const TextureView& t, vi x, vi y)
     return r;
 }
 
+// The texels at (xa, y) and (xb, y) per lane; neighbours in memory come in one 8-byte load.
+inline void GatherPairs(const TextureView& t, vi xa, vi xb, vi y, vu& a, vu& b)
+{
+    for (int l = 0; l < kLanes; ++l)
+    {
+        const std::uint8_t* row = t.data + static_cast<std::size_t>(y[l]) * t.pitch;
+        if (xb[l] == xa[l] + 1)
+        {
+            std::uint64_t two;
+            std::memcpy(&two, row + std::size_t(xa[l]) * 4, 8);
+            a[l] = static_cast<std::uint32_t>(two);
+            b[l] = static_cast<std::uint32_t>(two >> 32);
+        }
+        else
+        {
+            a[l] = LoadWord(row + std::size_t(xa[l]) * 4);
+            b[l] = LoadWord(row + std::size_t(xb[l]) * 4);
+        }
+    }
+}
+
 // Channel c (r, g, b, a) of texel words, as floats 0..255.
 inline vf Channel(vu texels, int c, bool bgra)
 {
@@ -424,8 +445,9 @@ __attribute__((noinline)) void Sample(const ExecEnv& env, std::uint32_t texIndex
         const vi yb = AddressLanes(y0 + 1, h, s.addressV, by1);
         const vf w00 = (256.0f - kx) * (256.0f - ky), w10 = kx * (256.0f - ky);
         const vf w01 = (256.0f - kx) * ky, w11 = kx * ky;
-        const vu t00 = Gather(t, xa, ya), t10 = Gather(t, xb, ya);
-        const vu t01 = Gather(t, xa, yb), t11 = Gather(t, xb, yb);
+        vu t00, t10, t01, t11;
+        GatherPairs(t, xa, xb, ya, t00, t10);
+        GatherPairs(t, xa, xb, yb, t01, t11);
         const vi o00 = bx0 | by0, o10 = bx1 | by0, o01 = bx0 | by1, o11 = bx1 | by1;
         for (int c = 0; c < 4; ++c)
         {

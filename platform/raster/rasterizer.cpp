@@ -765,6 +765,19 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     const bool quads = true;
     ExecEnv env{&st->ps, quads};
     Reg* frame = psFrame.data();
+    // Inputs that are constant over the triangle are written once; programs never write their
+    // inputs, so they stay for every block.
+    std::uint32_t varying[shader::kMaxSignatureElements * 4];
+    std::uint32_t varyingCount = 0;
+    for (std::uint32_t i = 0; i < attrCount; ++i)
+    {
+        const AttrMode m = attrs[i].mode;
+        if (attrPlanes[i].constant && m != AttrMode::PosX && m != AttrMode::PosY &&
+            m != AttrMode::PosZ && m != AttrMode::PosW)
+            frame[attrs[i].psReg].c[attrs[i].comp] = Splat(attrPlanes[i].q0);
+        else
+            varying[varyingCount++] = i;
+    }
     for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
     {
         std::int64_t lo[2], hi[2];
@@ -817,8 +830,9 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             }
             const vf iw = Splat(wPlane.q0) + Splat(wPlane.qx) * px + Splat(wPlane.qy) * py;
             const vf w = 1.0f / iw;
-            for (std::uint32_t i = 0; i < attrCount; ++i)
+            for (std::uint32_t k = 0; k < varyingCount; ++k)
             {
+                const std::uint32_t i = varying[k];
                 const Attr& a = attrs[i];
                 const Plane& pl = attrPlanes[i];
                 vf val;

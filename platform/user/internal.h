@@ -195,6 +195,7 @@ void ClearState();
 void ApplyInitialToggles(State& s);
 
 // Input entry points, shared by the backends and the scripted input of tests.
+// A generic VK_SHIFT, VK_CONTROL or VK_MENU is taken as the left key.
 void KeyInput(HWND target, int sidedKey, bool down, bool repeat);
 void CharInput(HWND target, unsigned codePoint);
 void MouseMoveInput(HWND target, POINT screen);

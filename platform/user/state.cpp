@@ -239,6 +239,14 @@ void KeyInput(HWND target, int sidedKey, bool down, bool repeat)
 {
     if (sidedKey <= 0 || sidedKey > 0xFF)
         return;
+    // A generic modifier stands for its left key, as input sent with it does on the platform;
+    // the generic entry then follows both sides like any other press.
+    if (sidedKey == VK_SHIFT)
+        sidedKey = VK_LSHIFT;
+    else if (sidedKey == VK_CONTROL)
+        sidedKey = VK_LCONTROL;
+    else if (sidedKey == VK_MENU)
+        sidedKey = VK_LMENU;
     State& s = GetState();
     const int generic = GenericKey(sidedKey);
     const bool wasDown = Down(s.asyncState, sidedKey);

@@ -5,13 +5,34 @@
 namespace Veko
 {
 
-float Trig::cos(float angle) { return ::cosf(angle); }
-float Trig::sin(float angle) { return ::sinf(angle); }
-float Trig::tan(float angle) { return ::tanf(angle); }
-float Trig::atan(float value) { return ::atanf(value); }
-float Trig::atan2(float a, float b) { return ::atan2f(a, b); }
-float Trig::acos(float value) { return ::acosf(value); }
-float Trig::asin(float value) { return ::asinf(value); }
+float Trig::cos(float angle)
+{
+    return ::cosf(angle);
+}
+float Trig::sin(float angle)
+{
+    return ::sinf(angle);
+}
+float Trig::tan(float angle)
+{
+    return ::tanf(angle);
+}
+float Trig::atan(float value)
+{
+    return ::atanf(value);
+}
+float Trig::atan2(float a, float b)
+{
+    return ::atan2f(a, b);
+}
+float Trig::acos(float value)
+{
+    return ::acosf(value);
+}
+float Trig::asin(float value)
+{
+    return ::asinf(value);
+}
 
 void Trig::cossin(float& cosOut, float& sinOut, float angle)
 {
@@ -26,7 +47,13 @@ void Trig::cossin(float& cosOut, float& sinOut, float angle)
     ::sincosf(angle, &sinOut, &cosOut);
 }
 
-float Trig::sqrt(float value) { return std::sqrt(value); }
-float Trig::rsqrt(float value) { return 1.0f / std::sqrt(value); }
+float Trig::sqrt(float value)
+{
+    return std::sqrt(value);
+}
+float Trig::rsqrt(float value)
+{
+    return 1.0f / std::sqrt(value);
+}
 
 } // namespace Veko

@@ -20,19 +20,6 @@ inline float OneWithHint(std::uint32_t hint)
     return FromBits(kOneBits | hint);
 }
 
-// Upper 3x3 transposed into out[0..2], their fourth lanes zero.
-inline void Transpose3(const Simd4* in, Simd4* out)
-{
-    Simd4 r0 = KeepXYZ(in[0]);
-    Simd4 r1 = KeepXYZ(in[1]);
-    Simd4 r2 = KeepXYZ(in[2]);
-    Simd4 r3 = Zero();
-    Transpose(r0, r1, r2, r3);
-    out[0] = r0;
-    out[1] = r1;
-    out[2] = r2;
-}
-
 #if defined(TENSEL_SSE2)
 // Lanes (v[a], v[b], v[c], v[d]), with pshufd: one instruction, no copy.
 template <int a, int b, int c, int d>
@@ -136,55 +123,6 @@ inline void GeneralInverse(const Simd4* rows, Simd4* out)
                  (-d[0] * s3 + d[1] * s1 - d[2] * s0) * r, (c[0] * s3 - c[1] * s1 + c[2] * s0) * r);
 }
 #endif
-// The inverse of a matrix whose hint is non-zero, from the hint alone: every element not named
-// is 0 and m15 is 1 with the same hint. The rotation is trusted to be orthonormal, and Rot and
-// Scale labels drop any translation.
-void ClosedFormInverse(const Simd4* rows, std::uint32_t hint, Simd4* out)
-{
-    const float* m = Lanes(rows[0]);
-    out[0] = out[1] = out[2] = out[3] = Zero();
-    float* o = Lanes(out[0]);
-    switch (static_cast<Mat4::Hint>(hint))
-    {
-    case Mat4::Hint::Rot:
-        Transpose3(rows, out);
-        break;
-    case Mat4::Hint::Trans:
-        out[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
-        out[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
-        out[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
-        out[3] = Neg(KeepXYZ(rows[3]));
-        break;
-    case Mat4::Hint::RotTrans:
-        // t' = -t . R^T
-        Transpose3(rows, out);
-        out[3] = Neg(RowTimes3(rows[3], out));
-        break;
-    case Mat4::Hint::Scale:
-        o[0] = 1.0f / m[0];
-        o[5] = 1.0f / m[5];
-        o[10] = 1.0f / m[10];
-        break;
-    case Mat4::Hint::RotScale:
-        matops::Inverse3(m, o);
-        break;
-    case Mat4::Hint::TransScale:
-        o[0] = 1.0f / m[0];
-        o[5] = 1.0f / m[5];
-        o[10] = 1.0f / m[10];
-        o[12] = -(m[12] / m[0]);
-        o[13] = -(m[13] / m[5]);
-        o[14] = -(m[14] / m[10]);
-        break;
-    case Mat4::Hint::Affine:
-    default:
-        // t' = -t . N with N the 3x3 inverse.
-        matops::Inverse3(m, o);
-        out[3] = Neg(RowTimes3(rows[3], out));
-        break;
-    }
-    o[15] = OneWithHint(hint);
-}
 } // namespace
 
 // ---- construction and whole-matrix set ----
@@ -401,6 +339,7 @@ void Mat4::operator*=(float s)
     static_cast<Mat4& (Mat4::*)(const Mat4&)>(&Mat4::operator*=);
 [[gnu::used]] const auto kRowProduct =
     static_cast<Vec4 (Vec4::*)(const Mat4&) const>(&Vec4::operator*);
+[[gnu::used]] const auto kInverse = &Mat4::getInv;
 [[gnu::used]] const auto kRowProductInPlace =
     static_cast<Vec4 (Vec4::*)(const Mat4&)>(&Vec4::operator*=);
 
@@ -439,18 +378,23 @@ Mat4 Mat4::getT() const
     return r;
 }
 
-Mat4 Mat4::getInv() const
+Mat4 Mat4::privGetInvByDeterminant(unsigned int hint) const
 {
-    const std::uint32_t hint = HintOf(m15());
     Simd4 out[4];
-    if (hint == 0u)
+    switch (static_cast<Hint>(hint))
     {
-        // No singularity test: det = 0 gives infinities or NaNs.
+    case Hint::RotScale:
+        InverseLinear(_rows, hint, false, out);
+        return Mat4(out[0], out[1], out[2], out[3]);
+    case Hint::Affine:
+        InverseLinear(_rows, hint, true, out);
+        return Mat4(out[0], out[1], out[2], out[3]);
+    default:
+        // General, or m15 outside the window. No singularity test: det = 0 gives infinities
+        // or NaNs.
         GeneralInverse(_rows, out);
         return Mat4(out[0], out[1], out[2], WithHintBits(out[3], 0u));
     }
-    ClosedFormInverse(_rows, hint, out);
-    return Mat4(out[0], out[1], out[2], out[3]);
 }
 
 Mat4& Mat4::inv()

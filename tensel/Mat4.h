@@ -198,6 +198,9 @@ private:
     friend class Mat4Proxy;
 
     Mat4(Simd4 r0, Simd4 r1, Simd4 r2, Simd4 r3) : _rows{r0, r1, r2, r3} {}
+    // The inverses that need a determinant: General (the adjugate of the whole matrix),
+    // RotScale and Affine (that of the 3x3).
+    Mat4 privGetInvByDeterminant(unsigned int hint) const;
 
     float* privElements();
     const float* privElements() const;
@@ -231,6 +234,35 @@ inline Mat4& Mat4::operator*=(const Mat4& m)
     _rows[2] = out[2];
     _rows[3] = simd::WithProductHint(out[3], ma, mb);
     return *this;
+}
+
+// The rigid and scale inverses are inline (a transpose, a few products or divisions); those
+// that need a determinant are out of line.
+inline Mat4 Mat4::getInv() const
+{
+    const std::uint32_t hint = simd::HintOf(simd::Lanes(_rows[3])[3]);
+    Simd4 out[4];
+    switch (static_cast<Hint>(hint))
+    {
+    case Hint::Rot:
+        simd::InverseRotTrans(_rows, hint, false, out);
+        break;
+    case Hint::Trans:
+        simd::InverseTrans(_rows, out);
+        break;
+    case Hint::RotTrans:
+        simd::InverseRotTrans(_rows, hint, true, out);
+        break;
+    case Hint::Scale:
+        simd::InverseScale(_rows, hint, false, out);
+        break;
+    case Hint::TransScale:
+        simd::InverseScale(_rows, hint, true, out);
+        break;
+    default:
+        return privGetInvByDeterminant(hint);
+    }
+    return Mat4(out[0], out[1], out[2], out[3]);
 }
 
 inline Vec4 Vec4::operator*(const Mat4& m) const

@@ -111,6 +111,26 @@ inline Simd4 WithHintLane(Simd4 row3, const std::int32_t* lane)
     const __m128i bits = _mm_load_si128(reinterpret_cast<const __m128i*>(lane));
     return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(_mm_castps_si128(row3), keep), bits));
 }
+inline Simd4 And(Simd4 a, Simd4 b)
+{
+    return _mm_and_ps(a, b);
+}
+inline Simd4 Or(Simd4 a, Simd4 b)
+{
+    return _mm_or_ps(a, b);
+}
+// Lane i kept, the others zero.
+template <int i>
+inline Simd4 KeepLane(Simd4 a)
+{
+    return _mm_and_ps(a,
+                      _mm_castsi128_ps(_mm_setr_epi32(-(i == 0), -(i == 1), -(i == 2), -(i == 3))));
+}
+// Four floats from a 16-byte aligned address.
+inline Simd4 Load(const void* p)
+{
+    return _mm_load_ps(static_cast<const float*>(p));
+}
 inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
 {
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -180,6 +200,35 @@ inline Simd4 WithHintLane(Simd4 row3, const std::int32_t* lane)
 {
     row3.f[3] = FromBits((Bits(row3.f[3]) & ~7u) | static_cast<std::uint32_t>(lane[3]));
     return row3;
+}
+inline Simd4 And(Simd4 a, Simd4 b)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        a.f[i] = FromBits(Bits(a.f[i]) & Bits(b.f[i]));
+    }
+    return a;
+}
+inline Simd4 Or(Simd4 a, Simd4 b)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        a.f[i] = FromBits(Bits(a.f[i]) | Bits(b.f[i]));
+    }
+    return a;
+}
+template <int i>
+inline Simd4 KeepLane(Simd4 a)
+{
+    Simd4 r = Zero();
+    r.f[i] = a.f[i];
+    return r;
+}
+inline Simd4 Load(const void* p)
+{
+    Simd4 r;
+    std::memcpy(&r, p, sizeof r);
+    return r;
 }
 inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
 {
@@ -306,6 +355,102 @@ inline Simd4 WithProductHint(Simd4 row3, float m15a, float m15b)
     // their low three bits are the hints (the window starts on a multiple of 8).
     const std::uint32_t entry = ((da | db) < 0x200u) ? 8u * (da & 7u) + (db & 7u) : 0u;
     return WithHintLane(row3, kHintLanes.lanes[entry]);
+}
+
+// ---- closed-form inverses of hinted matrices ----
+
+// Upper 3x3 of in[0..2] transposed into out[0..2], their fourth lanes zero.
+inline void Transpose3(const Simd4* in, Simd4* out)
+{
+#if defined(TENSEL_SSE2)
+    // Five shuffles; every fourth lane comes from row 2's, which is cleared first.
+    const Simd4 r2 = KeepXYZ(in[2]);
+    const Simd4 lo = _mm_unpacklo_ps(in[0], in[1]); // m0 m4 m1 m5
+    const Simd4 hi = _mm_unpackhi_ps(in[0], in[1]); // m2 m6 .  .
+    out[0] = _mm_shuffle_ps(lo, r2, _MM_SHUFFLE(3, 0, 1, 0));
+    out[1] = _mm_shuffle_ps(lo, r2, _MM_SHUFFLE(3, 1, 3, 2));
+    out[2] = _mm_shuffle_ps(hi, r2, _MM_SHUFFLE(3, 2, 1, 0));
+#else
+    Simd4 r0 = KeepXYZ(in[0]);
+    Simd4 r1 = KeepXYZ(in[1]);
+    Simd4 r2 = KeepXYZ(in[2]);
+    Simd4 r3 = Zero();
+    Transpose(r0, r1, r2, r3);
+    out[0] = r0;
+    out[1] = r1;
+    out[2] = r2;
+#endif
+}
+
+// (0, 0, 0, 1 carrying hint h), the last row of every closed-form inverse, from a table: no
+// scalar is written into a row that is then read whole.
+struct LastRowTable
+{
+    alignas(16) std::uint32_t lanes[8][4];
+};
+constexpr LastRowTable MakeLastRowTable()
+{
+    LastRowTable t{};
+    for (std::uint32_t h = 0; h < 8; ++h)
+    {
+        t.lanes[h][3] = 0x3F800000u | h;
+    }
+    return t;
+}
+inline constexpr LastRowTable kLastRows = MakeLastRowTable();
+
+inline Simd4 LastRow(std::uint32_t hint)
+{
+    return Load(kLastRows.lanes[hint & 7u]);
+}
+
+// -(t . N) in x, y, z and the given last row's m15 in lane 3.
+inline Simd4 NegTranslation(Simd4 t, const Simd4* n, Simd4 last)
+{
+    return Or(KeepXYZ(Neg(RowTimes3(t, n))), last);
+}
+
+// Rot: the transposed 3x3. RotTrans adds t' = -t . R^T.
+inline void InverseRotTrans(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
+{
+    Transpose3(m, out);
+    out[3] = translated ? NegTranslation(m[3], out, LastRow(hint)) : LastRow(hint);
+}
+
+// Trans: the identity 3x3 and the negated translation.
+inline void InverseTrans(const Simd4* m, Simd4* out)
+{
+    out[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
+    out[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
+    out[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
+    out[3] = Or(KeepXYZ(Neg(m[3])), LastRow(2u));
+}
+
+// Scale: 1/m0, 1/m5, 1/m10. TransScale adds m12' = -(m12 / m0) and the like. All exact
+// divisions, by the diagonal (m0, m5, m10, 1) gathered without a shuffle.
+inline void InverseScale(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
+{
+    const Simd4 diag = Or(Or(KeepLane<0>(m[0]), KeepLane<1>(m[1])),
+                          Or(KeepLane<2>(m[2]), Set(0.0f, 0.0f, 0.0f, 1.0f)));
+    const Simd4 inv = Div(Splat(1.0f), diag);
+    out[0] = KeepLane<0>(inv);
+    out[1] = KeepLane<1>(inv);
+    out[2] = KeepLane<2>(inv);
+    out[3] = translated ? Or(KeepXYZ(Neg(Div(m[3], diag))), LastRow(hint)) : LastRow(hint);
+}
+
+// RotScale: the 3x3 inverse by the columns of its adjugate, r1 x r2, r2 x r0 and r0 x r1, over
+// the determinant r0 . (r1 x r2) (the same products as the cofactor expansion along row 0):
+// one reciprocal, then nine products. Affine adds t' = -t . N.
+inline void InverseLinear(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
+{
+    const Simd4 c[3] = {Cross3(m[1], m[2]), Cross3(m[2], m[0]), Cross3(m[0], m[1])};
+    const Simd4 k = Splat(1.0f / Dot3(m[0], c[0]));
+    Transpose3(c, out);
+    out[0] = Mul(out[0], k);
+    out[1] = Mul(out[1], k);
+    out[2] = Mul(out[2], k);
+    out[3] = translated ? NegTranslation(m[3], out, LastRow(hint)) : LastRow(hint);
 }
 
 // The squared-length threshold below which normalisation leaves a vector unchanged:

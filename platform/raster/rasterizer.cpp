@@ -190,7 +190,7 @@ struct Rasterizer::Impl
 
     void Run(const PipelineState& state, const DrawCall& call);
     bool SetupDraw();
-    void ShadeVertices(const DrawCall& call, std::uint32_t n);
+    void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
     void Line(const float* a, const float* b, const float* flat);
@@ -387,7 +387,7 @@ bool Rasterizer::Impl::SetupDraw()
     return true;
 }
 
-void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
+void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n)
 {
     const PipelineState& s = *st;
     const auto& vm = vs->module;
@@ -423,7 +423,7 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t n)
         std::uint32_t ids[kLanes] = {};
         for (std::uint32_t l = 0; l < lanes; ++l)
         {
-            const std::uint64_t pos = std::uint64_t{call.start} + base + l;
+            const std::uint64_t pos = std::uint64_t{call.start} + first + base + l;
             if (call.indexed)
             {
                 const std::uint32_t size = s.indexFormat == format::R16_UINT ? 2 : 4;
@@ -502,30 +502,43 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
         return; // points and adjacency topologies are not drawn
     if ((topo == 3 && n < 2) || (topo == 5 && n < 3) || n == 0)
         return;
-    ShadeVertices(call, n);
-    auto rec = [&](std::uint32_t i) { return &vsOut[static_cast<std::size_t>(i) * recStride]; };
+    // Vertices are shaded in chunks, so that scratch memory stays bounded whatever the count;
+    // strips carry their last vertices over into the next chunk.
+    constexpr std::uint32_t kChunk = 3072; // a multiple of 2 and 3
+    const std::uint32_t overlap = topo == 5 ? 2 : topo == 3 ? 1 : 0;
     const bool wire = state.raster.fillMode == 2;
-    switch (topo)
+    for (std::uint32_t first = 0;;)
     {
-    case 4:
-    case 5:
-        for (std::uint32_t t = 0; t + 2 < n; t += topo == 4 ? 3 : 1)
+        const std::uint32_t len = std::min(kChunk, n - first);
+        ShadeVertices(call, first, len);
+        auto rec = [&](std::uint32_t i) {
+            return &vsOut[static_cast<std::size_t>(i) * recStride];
+        };
+        switch (topo)
         {
-            const float* a = rec(t);
-            const float* b = rec(t + 1);
-            const float* c = rec(t + 2);
-            if (topo == 5 && (t & 1))
-                std::swap(b, c);
-            if (wire)
-                Wireframe(a, b, c);
-            else
-                Triangle(a, b, c);
+        case 4:
+        case 5:
+            for (std::uint32_t t = 0; t + 2 < len; t += topo == 4 ? 3 : 1)
+            {
+                const float* a = rec(t);
+                const float* b = rec(t + 1);
+                const float* c = rec(t + 2);
+                if (topo == 5 && ((first + t) & 1)) // odd triangles of a strip turn back
+                    std::swap(b, c);
+                if (wire)
+                    Wireframe(a, b, c);
+                else
+                    Triangle(a, b, c);
+            }
+            break;
+        default:
+            for (std::uint32_t l = 0; l + 1 < len; l += topo == 2 ? 2 : 1)
+                Line(rec(l), rec(l + 1), rec(l));
+            break;
         }
-        break;
-    default:
-        for (std::uint32_t l = 0; l + 1 < n; l += topo == 2 ? 2 : 1)
-            Line(rec(l), rec(l + 1), rec(l));
-        break;
+        if (first + len >= n)
+            break;
+        first += len - overlap;
     }
 }
 

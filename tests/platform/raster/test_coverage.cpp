@@ -178,3 +178,29 @@ TEST_F(Coverage, CullModesAndFrontFaceWinding)
             << "cull " << c.cull << " ccw-front " << c.frontCounterClockwise;
     }
 }
+
+TEST_F(Coverage, LongStripKeepsItsWindingAndCoversOnce)
+{
+    // 4002 vertices (2000 thin column pairs over rows 0..7), more than one batch of vertex
+    // work: with back faces culled, a strip triangle of the wrong winding would leave a hole,
+    // and additive blending shows any pixel drawn twice.
+    D3D11_RASTERIZER_DESC rs{};
+    rs.FillMode = D3D11_FILL_SOLID;
+    rs.CullMode = D3D11_CULL_BACK;
+    rs.DepthClipEnable = TRUE;
+    SetRaster(rs);
+    SetBlend(D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_ONE);
+    const float c = 40.0f / 255.0f;
+    std::vector<Vertex> strip;
+    for (int k = 0; k <= 2000; ++k)
+    {
+        const float x = k * (16.0f / 2000.0f);
+        strip.push_back(At(x, 8, c, c, c, c));
+        strip.push_back(At(x, 0, c, c, c, c));
+    }
+    DrawVertices(strip, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    const auto p = Pixels();
+    for (UINT y = 0; y < H; ++y)
+        for (UINT x = 0; x < W; ++x)
+            ASSERT_EQ(Pixel(p, x, y)[0], y < 8 ? 40 : 0) << x << ", " << y;
+}

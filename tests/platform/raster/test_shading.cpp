@@ -173,6 +173,79 @@ TEST_F(Shading, AlphaBlendRoundsToNearest)
               (std::vector<int>{73, 0, 0, 255}));
 }
 
+TEST_F(Shading, BlendFactorsAndOperationsOnColour)
+{
+    // Source (0.2, 0.4, 0.6, 0.8), destination (1, 0, 0.2, 0.4), blend factor 0.25; the red
+    // channel of src * F + dst * 0 (or of the operation with ONE, ONE); alpha keeps the source.
+    struct Case
+    {
+        D3D11_BLEND src, dst;
+        D3D11_BLEND_OP op;
+        int red;
+    };
+    const auto ADD = D3D11_BLEND_OP_ADD;
+    const Case cases[] = {
+        {D3D11_BLEND_ZERO, D3D11_BLEND_ZERO, ADD, 0},
+        {D3D11_BLEND_ONE, D3D11_BLEND_ZERO, ADD, 51},                   // 0.2
+        {D3D11_BLEND_SRC_COLOR, D3D11_BLEND_ZERO, ADD, 10},             // 0.2 * 0.2 = 10.2 / 255
+        {D3D11_BLEND_INV_SRC_COLOR, D3D11_BLEND_ZERO, ADD, 41},         // 0.2 * 0.8 = 40.8 / 255
+        {D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_ZERO, ADD, 41},             // 0.2 * 0.8
+        {D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_ZERO, ADD, 10},         // 0.2 * 0.2
+        {D3D11_BLEND_DEST_ALPHA, D3D11_BLEND_ZERO, ADD, 20},            // 0.2 * 0.4 = 20.4 / 255
+        {D3D11_BLEND_INV_DEST_ALPHA, D3D11_BLEND_ZERO, ADD, 31},        // 0.2 * 0.6 = 30.6 / 255
+        {D3D11_BLEND_DEST_COLOR, D3D11_BLEND_ZERO, ADD, 51},            // 0.2 * 1
+        {D3D11_BLEND_INV_DEST_COLOR, D3D11_BLEND_ZERO, ADD, 0},         // 0.2 * 0
+        {D3D11_BLEND_SRC_ALPHA_SAT, D3D11_BLEND_ZERO, ADD, 31},         // 0.2 * min(0.8, 0.6)
+        {D3D11_BLEND_BLEND_FACTOR, D3D11_BLEND_ZERO, ADD, 13},          // 0.2 * 0.25 = 12.75 / 255
+        {D3D11_BLEND_INV_BLEND_FACTOR, D3D11_BLEND_ZERO, ADD, 38},      // 0.2 * 0.75 = 38.25 / 255
+        {D3D11_BLEND_ZERO, D3D11_BLEND_SRC_ALPHA, ADD, 204},            // 1 * 0.8
+        {D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_OP_SUBTRACT, 0}, // 0.2 - 1, clamped
+        {D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_OP_REV_SUBTRACT, 204}, // 1 - 0.2
+        {D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_OP_MIN, 51},
+        {D3D11_BLEND_ONE, D3D11_BLEND_ONE, D3D11_BLEND_OP_MAX, 255},
+        {D3D11_BLEND_ONE, D3D11_BLEND_ONE, ADD, 255}, // 1.2, clamped
+    };
+    for (const Case& c : cases)
+    {
+        D3D11_BLEND_DESC d{};
+        d.RenderTarget[0] = {TRUE,
+                             c.src,
+                             c.dst,
+                             c.op,
+                             D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_COLOR_WRITE_ENABLE_ALL};
+        ASSERT_EQ(device->CreateBlendState(&d, &blendState), S_OK);
+        const float factor[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+        context->OMSetBlendState(blendState, factor, 0xFFFFFFFF);
+        Clear(1, 0, 0.2f, 0.4f);
+        FullScreen(0.5f, 0.2f, 0.4f, 0.6f, 0.8f);
+        const auto p = Pixels();
+        EXPECT_EQ(Pixel(p, 5, 5)[0], c.red)
+            << "src " << c.src << " dst " << c.dst << " op " << c.op;
+        EXPECT_EQ(Pixel(p, 5, 5)[3], 204);
+    }
+
+    // The write mask keeps the channels it leaves out.
+    D3D11_BLEND_DESC d{};
+    d.RenderTarget[0] = {FALSE,
+                         D3D11_BLEND_ONE,
+                         D3D11_BLEND_ZERO,
+                         ADD,
+                         D3D11_BLEND_ONE,
+                         D3D11_BLEND_ZERO,
+                         ADD,
+                         D3D11_COLOR_WRITE_ENABLE_GREEN};
+    ASSERT_EQ(device->CreateBlendState(&d, &blendState), S_OK);
+    context->OMSetBlendState(blendState, nullptr, 0xFFFFFFFF);
+    Clear(1, 0, 0.2f, 0.4f);
+    FullScreen(0.5f, 0.2f, 0.4f, 0.6f, 0.8f);
+    const auto p = Pixels();
+    EXPECT_EQ(std::vector<int>(Pixel(p, 1, 1), Pixel(p, 1, 1) + 4),
+              (std::vector<int>{255, 102, 51, 102}));
+}
+
 TEST_F(Shading, FloatToUnorm8OnWrite)
 {
     UsePrograms(kPassVs, R"(ps_4_0

@@ -66,9 +66,22 @@ inline Simd4 Div(Simd4 a, Simd4 b)
 {
     return _mm_div_ps(a, b);
 }
+// Constants the SSE code reads whole from memory (a splat of a scalar constant would often
+// be built with a load and a shuffle).
+struct alignas(16) Constant4
+{
+    std::uint32_t lanes[4];
+};
+inline constexpr Constant4 kSignBits{{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}};
+inline constexpr Constant4 kOnes{{0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u}};
+
 inline Simd4 Neg(Simd4 a)
 {
-    return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
+    return _mm_xor_ps(a, _mm_load_ps(reinterpret_cast<const float*>(kSignBits.lanes)));
+}
+inline Simd4 Ones()
+{
+    return _mm_load_ps(reinterpret_cast<const float*>(kOnes.lanes));
 }
 // pshufd: one non-destructive instruction where shufps would need a copy first.
 template <int i>
@@ -163,6 +176,10 @@ TENSEL_LANEWISE(Div, /)
 inline Simd4 Neg(Simd4 a)
 {
     return Simd4{{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}};
+}
+inline Simd4 Ones()
+{
+    return Simd4{{1.0f, 1.0f, 1.0f, 1.0f}};
 }
 template <int i>
 inline Simd4 Broadcast(Simd4 a)
@@ -432,7 +449,7 @@ inline void InverseScale(const Simd4* m, std::uint32_t hint, bool translated, Si
 {
     const Simd4 diag = Or(Or(KeepLane<0>(m[0]), KeepLane<1>(m[1])),
                           Or(KeepLane<2>(m[2]), Set(0.0f, 0.0f, 0.0f, 1.0f)));
-    const Simd4 inv = Div(Splat(1.0f), diag);
+    const Simd4 inv = Div(Ones(), diag);
     out[0] = KeepLane<0>(inv);
     out[1] = KeepLane<1>(inv);
     out[2] = KeepLane<2>(inv);

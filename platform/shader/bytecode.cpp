@@ -453,6 +453,8 @@ bool ValidateResources(const Module& m, std::string* error)
         {
             if (b.reg >= kMaxSamplers)
                 return Fail(error, "sampler register out of range");
+            if (b.dimension != kDimensionNone || b.returnType != ComponentType::Float32)
+                return Fail(error, "bad sampler binding");
         }
         else
             return Fail(error, "unknown binding kind");

@@ -320,3 +320,30 @@ TEST(ShaderBytecode, CorruptionsBehindAValidChecksumAreRejected)
         EXPECT_EQ(error, c.reason) << c.what;
     }
 }
+
+TEST(ShaderBytecode, ModulesTheSourceLanguageCannotSpellAreInvalid)
+{
+    // Whatever validates must also disassemble and assemble back to the same bytes, so fields
+    // the source language has no words for must hold their only values.
+    const Module good = Load(test_shaders::sprite_ps, test_shaders::sprite_ps_size);
+    ASSERT_TRUE(Validate(good));
+    auto sampler = [](Module& m) -> Binding&
+    {
+        for (Binding& b : m.bindings)
+            if (b.kind == BindingKind::Sampler)
+                return b;
+        return m.bindings.front();
+    };
+    Module m = good;
+    sampler(m).dimension = kDimensionTexture2D;
+    EXPECT_FALSE(Validate(m));
+    m = good;
+    sampler(m).returnType = ComponentType::UInt32;
+    EXPECT_FALSE(Validate(m));
+    m = good;
+    m.constantBuffers[0].variables[0].size = 12;
+    EXPECT_FALSE(Validate(m));
+    m = good;
+    m.constantBuffers[0].variables[0].rows = 2; // a vector has one row
+    EXPECT_FALSE(Validate(m));
+}

@@ -111,7 +111,7 @@ struct Binding
     std::uint32_t reg = 0;
     std::uint32_t count = 1;
     std::uint32_t dimension = kDimensionNone;          // textures: kDimensionTexture2D
-    ComponentType returnType = ComponentType::Float32; // textures: type of the sampled value
+    ComponentType returnType = ComponentType::Float32; // textures: sampled type; samplers: float
 };
 
 // Instructions. The numbers are part of the bytecode format.

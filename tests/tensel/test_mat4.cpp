@@ -434,6 +434,26 @@ TEST(Mat4Inverse, ClosedFormsTrustTheHint)
     EXPECT_EQ(inv.m1(), e[4]);
     EXPECT_EQ(inv.m4(), e[1]);
     EXPECT_EQ(inv.m12(), 0.0f);
+    // Whatever stands in the last column and the translation, a closed form writes zeros there.
+    for (unsigned hint = 1; hint < 8; ++hint)
+    {
+        Elems stray = KindElems(hint);
+        stray[3] = 5.0f;
+        stray[7] = -6.0f;
+        stray[11] = 7.0f;
+        if (!(hint & 2u))
+        {
+            stray[12] = 8.0f;
+        }
+        const Elems out = Elements(HintProbe::Labelled(stray, hint).getInv());
+        EXPECT_EQ(out[3], 0.0f) << hint;
+        EXPECT_EQ(out[7], 0.0f) << hint;
+        EXPECT_EQ(out[11], 0.0f) << hint;
+        if (!(hint & 2u))
+        {
+            EXPECT_EQ(out[12], 0.0f) << hint;
+        }
+    }
     const Mat4 scale = HintProbe::Labelled(KindElems(6), 4);
     const Mat4 sInv = scale.getInv();
     EXPECT_EQ(sInv.m0(), 0.5f);

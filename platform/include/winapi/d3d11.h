@@ -515,6 +515,9 @@ struct D3D11_INPUT_ELEMENT_DESC
     D3D11_INPUT_CLASSIFICATION InputSlotClass;
     UINT InstanceDataStepRate;
 };
+// Programs count the elements of a layout table as its byte size divided by 32.
+static_assert(sizeof(D3D11_INPUT_ELEMENT_DESC) == 32,
+              "D3D11_INPUT_ELEMENT_DESC has the platform's layout");
 
 // ---- Interfaces -------------------------------------------------------------------------------
 

@@ -286,34 +286,45 @@ public:
         context->OMSetDepthStencilState(depthState, 1);
     }
 
+    // Vertex slots present, at offset 0 with their strides; vertex registers 0 to 2 always,
+    // the others only for buffers present.
     void ActivateMesh(Mesh& m)
     {
         static const UINT strides[4] = {12, 16, 12, 8};
+        const UINT offset = 0;
         for (UINT slot = 0; slot < 4; ++slot)
         {
-            if (!m.vertex[slot])
-                continue;
-            ID3D11Buffer* b = m.vertex[slot];
-            const UINT offset = 0;
-            context->IASetVertexBuffers(slot, 1, &b, &strides[slot], &offset);
+            ID3D11Buffer* const b = m.vertex[slot];
+            if (b)
+                context->IASetVertexBuffers(slot, 1, &b, &strides[slot], &offset);
         }
-        ID3D11Buffer* const vsBuffers[] = {m.projection, m.view, m.world, m.uv};
-        for (UINT reg = 0; reg < 4; ++reg)
-            context->VSSetConstantBuffers(reg, 1, &vsBuffers[reg]);
-        ID3D11Buffer* const color = m.color;
-        context->PSSetConstantBuffers(4, 1, &color);
-        ID3D11Buffer* const corners[] = {m.tri, m.quad};
-        context->VSSetConstantBuffers(5, 1, &corners[0]);
-        context->VSSetConstantBuffers(6, 1, &corners[1]);
+        ID3D11Buffer* const always[] = {m.projection, m.view, m.world};
+        for (UINT reg = 0; reg < 3; ++reg)
+            context->VSSetConstantBuffers(reg, 1, &always[reg]);
+        ID3D11Buffer *const uv = m.uv, *const color = m.color, *const tri = m.tri,
+                            *const quad = m.quad;
+        if (uv)
+            context->VSSetConstantBuffers(3, 1, &uv);
+        if (color)
+            context->PSSetConstantBuffers(4, 1, &color);
+        if (tri)
+            context->VSSetConstantBuffers(5, 1, &tri);
+        if (quad)
+            context->VSSetConstantBuffers(6, 1, &quad);
+    }
+
+    void BindShader(ShaderObject& s)
+    {
+        context->VSSetShader(s.vs, nullptr, 0);
+        context->IASetInputLayout(s.layout);
+        context->PSSetShader(s.ps, nullptr, 0);
     }
 
     // The common data step: shader object, mesh, and the camera's matrices with the world
     // moved from the window's bottom-left corner to the camera's centred world.
     void SetData(ShaderObject& s, Mesh& m, const Mat& world, const RGBA& color)
     {
-        context->VSSetShader(s.vs, nullptr, 0);
-        context->IASetInputLayout(s.layout);
-        context->PSSetShader(s.ps, nullptr, 0);
+        BindShader(s);
         ActivateMesh(m);
         const Mat view = Identity(), projection = Orthographic(float(kWidth), float(kHeight));
         const Mat moved = world * Trans(-float(kWidth) * 0.5f, -float(kHeight) * 0.5f, 0);
@@ -451,7 +462,7 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
           {32, 24, {255, 255, 255, 0}}, // opaque: the texel's alpha is written as it is
           {25, 20, clear},
           {34, 20, clear}}},
-        {"textured, kind 0 (B8G8R8A8), tinted by the colour",
+        {"textured, kind 0 (B8G8R8A8): red and blue change places",
          [&](Sprites& s)
          {
              Texture t;
@@ -467,6 +478,14 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
              s.DrawTextured(t, box, Identity(), {255, 255, 255, 255});
          },
          {{27, 19, red}, {32, 24, clear}}},
+        {"textured, kind 3 (B8G8R8A8 with alpha) blends over the frame",
+         [&](Sprites& s)
+         {
+             Texture t;
+             s.LoadTexture(t, 3, 2, 2, rgbaTexels, D3D11_FILTER_MIN_MAG_MIP_POINT);
+             s.DrawTextured(t, box, Identity(), {255, 255, 255, 255});
+         },
+         {{27, 24, red}, {32, 19, green}, {32, 24, clear}}},
         {"textured, the right half of the texture (texRect 1, 0, 1, 2)",
          [&](Sprites& s)
          {
@@ -487,6 +506,16 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
          // An unbound view reads zero everywhere.
          {{27, 19, {0, 0, 0, 0}}, {32, 24, {0, 0, 0, 0}}, {25, 20, clear}},
          "D3D11 ERROR: ID3D11Device::CreateTexture2D: Format 0 is not supported for textures\n"},
+        {"a mesh whose buffers were not made draws nothing",
+         [](Sprites& s)
+         {
+             Mesh empty;
+             empty.numIndices = 6;
+             s.BindShader(s.spriteQuad);
+             s.ActivateMesh(empty);
+             s.DrawMesh(empty, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+         },
+         {{0, 0, clear}, {20, 15, clear}, {39, 29, clear}}},
         {"wire box: centre (8.5, 24.5), 6 x 4, its outline on pixel centres",
          [](Sprites& s) {
              s.DrawWire(s.wireBox, s.gameMesh, Scale(6, 4, 1) * Trans(8.5f, 24.5f, 0),

@@ -65,8 +65,6 @@ Vec3& Vec3::operator=(const Vec3& v)
 
 Vec3::Vec3(Vec3&& v) noexcept : _mv(v._mv) {}
 
-Vec3::~Vec3() = default;
-
 // Move assignment, dot, cross and normalisation are defined inline in Vec3.h; taking their
 // addresses here emits the library's exported copies.
 [[gnu::used]] const auto kMoveAssign =

@@ -30,7 +30,7 @@ public:
     Vec3& operator=(const Vec3& v);
     Vec3(Vec3&& v) noexcept;
     Vec3& operator=(Vec3&& v) noexcept;
-    ~Vec3();
+    ~Vec3() = default;
 
     void set(float x, float y, float z);
     void set(const Vec3& v);

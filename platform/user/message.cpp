@@ -219,16 +219,27 @@ extern "C" void WINAPI PostQuitMessage(int exitCode)
     s.quitCode = exitCode;
 }
 
+// Virtual keys are 1 to 254; other values name no key and are never down (not an alias of
+// their low byte).
+static bool IsVirtualKey(int virtualKey)
+{
+    return virtualKey >= 0 && virtualKey <= 0xFF;
+}
+
 extern "C" SHORT WINAPI GetKeyState(int virtualKey)
 {
-    const BYTE entry = GetState().keyState[virtualKey & 0xFF];
+    if (!IsVirtualKey(virtualKey))
+        return 0;
+    const BYTE entry = GetState().keyState[virtualKey];
     return static_cast<SHORT>(((entry & 0x80) ? 0x8000 : 0) | (entry & 0x01));
 }
 
 extern "C" SHORT WINAPI GetAsyncKeyState(int virtualKey)
 {
+    if (!IsVirtualKey(virtualKey))
+        return 0;
     State& s = GetState();
-    const int key = virtualKey & 0xFF;
+    const int key = virtualKey;
     bool down = false;
     if (key >= VK_LBUTTON && key <= VK_XBUTTON2 && key != VK_CANCEL &&
         s.backend->PhysicalButton(key, down))

@@ -542,7 +542,7 @@ extern "C"
     // Keyboard and mouse state. GetKeyState: bit 15 (the result is negative) when the key was down
     // as of the last key or mouse-button message removed from the queue, bit 0 its toggle state
     // (flips at every press; Caps Lock on). GetAsyncKeyState: bit 15 when the key or button is
-    // down at the moment of the call.
+    // down at the moment of the call. A value outside 0 to 255 names no key: both return 0.
     WINAPI_EXPORT SHORT WINAPI GetKeyState(int virtualKey);
     WINAPI_EXPORT SHORT WINAPI GetAsyncKeyState(int virtualKey);
     // The cursor in screen coordinates.

@@ -68,6 +68,11 @@ TEST_F(Input, EveryKeyAGameMayNameFollowsThePump)
         Pump();
         EXPECT_TRUE(KeyPressed(c.queried));
         EXPECT_LT(GetKeyState(c.queried), 0);
+        for (int alias : {c.queried + 0x100, c.queried - 0x100})
+        {
+            EXPECT_EQ(GetKeyState(alias), 0) << "no key outside 0..255";
+            EXPECT_EQ(GetAsyncKeyState(alias), 0);
+        }
         InjectKeyUp(c.injected);
         EXPECT_EQ(GetAsyncKeyState(c.queried) & 0x8000, 0);
         EXPECT_TRUE(KeyPressed(c.queried)) << "still down as of the last message taken";

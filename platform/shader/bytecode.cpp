@@ -469,6 +469,8 @@ bool ValidateOperand(const Module& m, const Operand& o, bool dest, std::string* 
 {
     if (o.relative && o.file != File::Constant)
         return Fail(error, "relative addressing on a register that is not a constant");
+    if (!o.relative && o.relComponent != 0)
+        return Fail(error, "relative component without relative addressing");
     if (dest)
     {
         if (o.modifiers != 0)
@@ -632,14 +634,14 @@ bool Validate(const Module& m, std::string* error)
             if (ins.op == Opcode::Sample && k == 2)
             {
                 if (o.file != File::Texture || o.select != kSwizzleIdentity || o.modifiers ||
-                    !m.FindBinding(BindingKind::Texture, o.index))
+                    o.relative || o.relComponent || !m.FindBinding(BindingKind::Texture, o.index))
                     return Fail(error, "sample needs a declared texture");
                 continue;
             }
             if (ins.op == Opcode::Sample && k == 3)
             {
                 if (o.file != File::Sampler || o.select != kSwizzleIdentity || o.modifiers ||
-                    !m.FindBinding(BindingKind::Sampler, o.index))
+                    o.relative || o.relComponent || !m.FindBinding(BindingKind::Sampler, o.index))
                     return Fail(error, "sample needs a declared sampler");
                 continue;
             }

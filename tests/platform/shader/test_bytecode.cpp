@@ -301,6 +301,8 @@ TEST(ShaderBytecode, CorruptionsBehindAValidChecksumAreRejected)
          [](auto& b, auto, auto, auto s) { b[s + 15] = 1; }},
         {"instruction length", "instruction length mismatch",
          [](auto& b, auto, auto, auto s) { b[s + 14] = 9; }},
+        {"relative component of a plain operand", "relative component without relative addressing",
+         [](auto& b, auto, auto, auto s) { b[s + 17] |= 0x80; }},
         {"destination register file", "write to an input",
          [](auto& b, auto, auto, auto s) { b[s + 16] = (b[s + 16] & 0xF0) | 2; }},
         {"destination register", "temp register not declared",

@@ -263,13 +263,13 @@ inline void Transpose(Simd4& r0, Simd4& r1, Simd4& r2, Simd4& r3)
 
 #endif
 
-// Exact single-precision square root.
-inline float Sqrt(float v)
+// 1 / sqrt(s) in every lane: an exact root and an exact division.
+inline Simd4 InvSqrtSplat(float s)
 {
 #if defined(TENSEL_SSE2)
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(v)));
+    return _mm_div_ps(Ones(), _mm_sqrt_ps(_mm_set1_ps(s)));
 #else
-    return std::sqrt(v);
+    return Splat(1.0f / std::sqrt(s));
 #endif
 }
 

@@ -129,7 +129,7 @@ inline Vec3& Vec3::norm()
     const float s = simd::Dot3(_mv, _mv);
     if (s > simd::kNormThreshold)
     {
-        _mv = simd::Mul(_mv, simd::Splat(1.0f / simd::Sqrt(s)));
+        _mv = simd::Mul(_mv, simd::InvSqrtSplat(s));
     }
     return *this;
 }

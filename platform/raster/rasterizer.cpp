@@ -276,6 +276,12 @@ bool Rasterizer::Impl::SetupDraw()
     const Viewport& vp = s.viewport;
     if (!(vp.width > 0.0f) || !(vp.height > 0.0f))
         return false;
+    // The platform keeps viewports within +-32768 pixels; beyond that (or with NaN) the
+    // fixed-point arithmetic would lose its exactness, so such a draw draws nothing.
+    constexpr float kViewportLimit = 65536.0f;
+    if (!(std::fabs(vp.x) <= kViewportLimit) || !(std::fabs(vp.y) <= kViewportLimit) ||
+        !(vp.width <= kViewportLimit) || !(vp.height <= kViewportLimit))
+        return false;
     // Pixels whose centres lie in the viewport, the targets and the scissor rectangle.
     std::int64_t x0 = static_cast<std::int64_t>(std::ceil(vp.x - 0.5f));
     std::int64_t y0 = static_cast<std::int64_t>(std::ceil(vp.y - 0.5f));

@@ -486,6 +486,15 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
              s.DrawTextured(t, box, Identity(), {255, 255, 255, 255});
          },
          {{27, 24, red}, {32, 19, green}, {32, 24, clear}}},
+        {"textured, the default filter (linear, wrapping) over one colour, tinted",
+         [&](Sprites& s)
+         {
+             Texture t;
+             s.LoadTexture(t, 1, 2, 2, std::vector<std::uint32_t>(4, 0xFF1EC80Au),
+                           D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+             s.DrawTextured(t, box, Identity(), {255, 128, 0, 255});
+         },
+         {{26, 18, {10, 100, 0, 255}}, {29, 21, {10, 100, 0, 255}}, {33, 25, {10, 100, 0, 255}}}},
         {"textured, the right half of the texture (texRect 1, 0, 1, 2)",
          [&](Sprites& s)
          {

@@ -210,8 +210,8 @@ TENSEL_API Mat4 operator*(float s, const Mat4& m);
 
 static_assert(sizeof(Mat4) == 64 && alignof(Mat4) == 16, "Mat4 is four SIMD rows");
 
-// The products are inline so that they compile into the caller's loop; the library exports
-// out-of-line copies of them like every other operation.
+// The products and the inverse (its closed forms) are inline so that they compile into the
+// caller's loop; the library exports out-of-line copies of them like every other operation.
 
 inline Mat4 Mat4::operator*(const Mat4& m) const
 {

@@ -1,5 +1,6 @@
 // Four-lane operations of the vector and matrix code: used by the library's sources and by
-// the few operations its headers define inline (the products, cross and normalisation).
+// the few operations its headers define inline (products, closed-form inverses, cross, dot and
+// normalisation).
 //
 // With SSE2 each helper is one or two instructions; the portable build computes the same
 // expressions lane by lane, with the same roundings.

@@ -204,3 +204,58 @@ TEST_F(Coverage, LongStripKeepsItsWindingAndCoversOnce)
         for (UINT x = 0; x < W; ++x)
             ASSERT_EQ(Pixel(p, x, y)[0], y < 8 ? 40 : 0) << x << ", " << y;
 }
+
+TEST_F(Coverage, InputAssemblyHonoursOffsetsStartIndexAndBaseVertex)
+{
+    // The same triangle, (0,0) (5,0) (5,5), reached four ways; junk vertices cover the
+    // whole target, so reading the wrong ones shows.
+    const Vertex junk[3] = {At(0, 0), At(16, 0), At(0, 16)};
+    const Vertex tri[3] = {At(0, 0), At(5, 0), At(5, 5)};
+    const Picture expected = Tri(0, 0, 5, 0, 5, 5);
+    auto upload = [&](std::initializer_list<Vertex> v, UINT offset)
+    {
+        std::vector<Vertex> all(v);
+        SetVertices(all.data(), UINT(all.size() * sizeof(Vertex)), sizeof(Vertex));
+        ID3D11Buffer* b[] = {vertexBuffer};
+        UINT stride = sizeof(Vertex);
+        context->IASetVertexBuffers(0, 1, b, &stride, &offset);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    };
+
+    // A buffer offset of two vertices.
+    Clear();
+    upload({junk[0], junk[1], tri[0], tri[1], tri[2]}, 2 * sizeof(Vertex));
+    context->Draw(3, 0);
+    EXPECT_EQ(RasterTest::Coverage(8, 8), expected) << "buffer offset";
+
+    // A start vertex.
+    Clear();
+    upload({junk[0], junk[1], tri[0], tri[1], tri[2]}, 0);
+    context->Draw(3, 2);
+    EXPECT_EQ(RasterTest::Coverage(8, 8), expected) << "start vertex";
+
+    // 32-bit indices from a start index, plus a base vertex.
+    Clear();
+    upload({junk[0], tri[0], tri[1], tri[2], junk[1], junk[2]}, 0);
+    SetIndices({4, 5, 0, 1, 2});
+    context->DrawIndexed(3, 2, 1);
+    EXPECT_EQ(RasterTest::Coverage(8, 8), expected) << "start index and base vertex";
+
+    // An element offset inside a wider vertex: positions at byte 16 of 48-byte vertices.
+    struct Wide
+    {
+        float pad[4];
+        Vertex v;
+    };
+    const Wide wide[3] = {{{9, 9, 9, 9}, tri[0]}, {{9, 9, 9, 9}, tri[1]}, {{9, 9, 9, 9}, tri[2]}};
+    const std::vector<D3D11_INPUT_ELEMENT_DESC> elements = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 16, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, D3D11_APPEND_ALIGNED_ELEMENT,
+         D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    UsePrograms(kPassVs, kColourPs, &elements);
+    Clear();
+    SetVertices(wide, sizeof wide, sizeof(Wide));
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(3, 0);
+    EXPECT_EQ(RasterTest::Coverage(8, 8), expected) << "element offset";
+}

@@ -24,8 +24,6 @@ namespace
 {
 
 constexpr std::uint32_t kWidth = 800, kHeight = 600;
-constexpr std::uint32_t kQuad = 100; // pixels per side
-constexpr std::uint32_t kQuads = 48; // 48 x 100 x 100 = the target's 480000 pixels
 constexpr std::uint32_t kTexture = 64;
 
 std::shared_ptr<const raster::Program> Load(const unsigned char* code, unsigned long long size)
@@ -48,7 +46,11 @@ struct Scene
     raster::PipelineState state;
     raster::Rasterizer rasterizer;
 
-    Scene(bool textured, std::uint32_t filter)
+    // Quads of `side` pixels tiling the target: one frame's worth of pixels per Frame().
+    std::uint32_t side, across, down;
+
+    Scene(bool textured, std::uint32_t filter, std::uint32_t quadSide)
+        : side(quadSide), across(kWidth / quadSide), down(kHeight / quadSide)
     {
         vs = textured ? Load(bench_shaders::sprite_vs, bench_shaders::sprite_vs_size)
                       : Load(bench_shaders::transform_vs, bench_shaders::transform_vs_size);
@@ -70,7 +72,7 @@ struct Scene
         std::memcpy(view, id, sizeof id);
         std::memcpy(uvMatrix, id, sizeof id);
         std::memcpy(world, id, sizeof id);
-        world[0] = world[5] = static_cast<float>(kQuad);
+        world[0] = world[5] = static_cast<float>(side);
 
         raster::PipelineState& s = state;
         s.vertexProgram = vs.get();
@@ -104,10 +106,10 @@ struct Scene
     // One frame's worth of quads, each its own draw with its own world matrix.
     void Frame()
     {
-        for (std::uint32_t q = 0; q < kQuads; ++q)
+        for (std::uint32_t q = 0; q < across * down; ++q)
         {
-            world[12] = static_cast<float>((q % 8) * kQuad) + 0.25f;
-            world[13] = static_cast<float>((q / 8) * kQuad) + 0.25f;
+            world[12] = static_cast<float>((q % across) * side) + 0.25f;
+            world[13] = static_cast<float>((q / across) * side) + 0.25f;
             rasterizer.Draw(state, raster::DrawCall{true, 6, 0, 0});
         }
     }
@@ -131,16 +133,17 @@ double MemcpyPixelsPerSecond()
     return double(kWidth) * kHeight * reps / s;
 }
 
+// Argument: the quads' side in pixels (100: 48 quads, 16: 1850 quads per frame).
 void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
 {
-    Scene scene(textured, filter);
+    Scene scene(textured, filter, static_cast<std::uint32_t>(st.range(0)));
     for (auto _ : st)
     {
         scene.Frame();
         benchmark::DoNotOptimize(scene.target.data());
         benchmark::ClobberMemory();
     }
-    const double pixels = double(kQuads) * kQuad * kQuad;
+    const double pixels = double(scene.across) * scene.down * scene.side * scene.side;
     st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * pixels));
     st.counters["pixels/s"] =
         benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate);
@@ -177,8 +180,8 @@ void BM_MemcpyTarget(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_TexturedAlphaQuads_Linear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturedAlphaQuads_Point)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatAlphaQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedAlphaQuads_Linear)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TexturedAlphaQuads_Point)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlatAlphaQuads)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

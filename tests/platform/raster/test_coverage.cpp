@@ -162,21 +162,23 @@ TEST_F(Coverage, CullModesAndFrontFaceWinding)
         {D3D11_CULL_FRONT, TRUE, true, false},
     };
     for (const Case& c : cases)
-    {
-        D3D11_RASTERIZER_DESC rs{};
-        rs.FillMode = D3D11_FILL_SOLID;
-        rs.CullMode = c.cull;
-        rs.FrontCounterClockwise = c.frontCounterClockwise;
-        rs.DepthClipEnable = TRUE;
-        SetRaster(rs);
-        // Clockwise on the screen: right along the top, then down.
-        const bool cw = Tri(0, 0, 8, 0, 8, 8)[0][7] == '#';
-        const bool ccw = Tri(0, 0, 8, 8, 8, 0)[0][7] == '#';
-        EXPECT_EQ(cw, c.clockwiseDrawn)
-            << "cull " << c.cull << " ccw-front " << c.frontCounterClockwise;
-        EXPECT_EQ(ccw, c.counterClockwiseDrawn)
-            << "cull " << c.cull << " ccw-front " << c.frontCounterClockwise;
-    }
+        for (const D3D11_FILL_MODE fill : {D3D11_FILL_SOLID, D3D11_FILL_WIREFRAME})
+        {
+            D3D11_RASTERIZER_DESC rs{};
+            rs.FillMode = fill;
+            rs.CullMode = c.cull;
+            rs.FrontCounterClockwise = c.frontCounterClockwise;
+            rs.DepthClipEnable = TRUE;
+            SetRaster(rs);
+            // Clockwise on the screen: right along the top, then down. Pixel (7, 0) lies inside
+            // and on the top edge's line, so both fills light it.
+            const bool cw = Tri(0.5f, 0.5f, 8.5f, 0.5f, 8.5f, 8.5f)[0][7] == '#';
+            const bool ccw = Tri(0.5f, 0.5f, 8.5f, 8.5f, 8.5f, 0.5f)[0][7] == '#';
+            EXPECT_EQ(cw, c.clockwiseDrawn) << "fill " << fill << " cull " << c.cull
+                                            << " ccw-front " << c.frontCounterClockwise;
+            EXPECT_EQ(ccw, c.counterClockwiseDrawn) << "fill " << fill << " cull " << c.cull
+                                                    << " ccw-front " << c.frontCounterClockwise;
+        }
 }
 
 TEST_F(Coverage, LongStripKeepsItsWindingAndCoversOnce)

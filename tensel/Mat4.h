@@ -198,9 +198,8 @@ private:
     friend class Mat4Proxy;
 
     Mat4(Simd4 r0, Simd4 r1, Simd4 r2, Simd4 r3) : _rows{r0, r1, r2, r3} {}
-    // The inverses that need a determinant: General (the adjugate of the whole matrix),
-    // RotScale and Affine (that of the 3x3).
-    Mat4 privGetInvByDeterminant(unsigned int hint) const;
+    // The inverses by the 3x3 adjugate: RotScale and Affine.
+    Mat4 privGetInvLinear(unsigned int hint) const;
 
     float* privElements();
     const float* privElements() const;
@@ -236,8 +235,8 @@ inline Mat4& Mat4::operator*=(const Mat4& m)
     return *this;
 }
 
-// The rigid and scale inverses are inline (a transpose, a few products or divisions); those
-// that need a determinant are out of line.
+// The inverse: the rigid and scale closed forms and the general adjugate inline, the two that
+// invert a 3x3 block out of line.
 inline Mat4 Mat4::getInv() const
 {
     const std::uint32_t hint = simd::HintOf(simd::Lanes(_rows[3])[3]);
@@ -259,8 +258,14 @@ inline Mat4 Mat4::getInv() const
     case Hint::TransScale:
         simd::InverseScale(_rows, hint, true, out);
         break;
+    case Hint::RotScale:
+    case Hint::Affine:
+        return privGetInvLinear(hint);
     default:
-        return privGetInvByDeterminant(hint);
+        // General, or m15 outside the window.
+        simd::InverseGeneral(_rows, out);
+        out[3] = simd::WithHintBits(out[3], 0u);
+        break;
     }
     return Mat4(out[0], out[1], out[2], out[3]);
 }

@@ -471,6 +471,112 @@ inline void InverseLinear(const Simd4* m, std::uint32_t hint, bool translated, S
     out[3] = translated ? NegTranslation(m[3], out, LastRow(hint)) : LastRow(hint);
 }
 
+// General: the adjugate of the whole matrix times 1/det (no singularity test: det = 0 gives
+// infinities or NaNs); the caller clears the hint bits.
+#if defined(TENSEL_SSE2)
+// Lanes (v[a], v[b], v[c], v[d]), with pshufd: one instruction, no copy.
+template <int a, int b, int c, int d>
+inline Simd4 Swz(Simd4 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(d, c, b, a)));
+}
+// Lanes (u[a], u[b], v[c], v[d]).
+template <int a, int b, int c, int d>
+inline Simd4 Shuf(Simd4 u, Simd4 v)
+{
+    return _mm_shuffle_ps(u, v, _MM_SHUFFLE(d, c, b, a));
+}
+
+// 2x2 blocks held row-major in one SIMD value (a0 a1 / a2 a3).
+// A . B
+inline Simd4 Mat2Mul(Simd4 a, Simd4 b)
+{
+    return Add(Mul(a, Swz<0, 3, 0, 3>(b)), Mul(Swz<1, 0, 3, 2>(a), Swz<2, 1, 2, 1>(b)));
+}
+// adj(A) . B
+inline Simd4 Mat2AdjMul(Simd4 a, Simd4 b)
+{
+    return Sub(Mul(Swz<3, 3, 0, 0>(a), b), Mul(Swz<1, 1, 2, 2>(a), Swz<2, 3, 0, 1>(b)));
+}
+// A . adj(B)
+inline Simd4 Mat2MulAdj(Simd4 a, Simd4 b)
+{
+    return Sub(Mul(a, Swz<3, 0, 3, 0>(b)), Mul(Swz<1, 0, 3, 2>(a), Swz<2, 1, 2, 1>(b)));
+}
+
+// Adjugate over determinant by 2x2 blocks: with M = (A B / C D), the adjugate's blocks are
+// |D|A - B adj(D)C and the like, and |M| = |A||D| + |B||C| - tr(adj(A)B adj(D)C).
+inline void InverseGeneral(const Simd4* m, Simd4* out)
+{
+    const Simd4 A = _mm_movelh_ps(m[0], m[1]);
+    const Simd4 B = _mm_movehl_ps(m[1], m[0]);
+    const Simd4 C = _mm_movelh_ps(m[2], m[3]);
+    const Simd4 D = _mm_movehl_ps(m[3], m[2]);
+
+    // (|A|, |B|, |C|, |D|)
+    const Simd4 detSub = Sub(Mul(Shuf<0, 2, 0, 2>(m[0], m[2]), Shuf<1, 3, 1, 3>(m[1], m[3])),
+                             Mul(Shuf<1, 3, 1, 3>(m[0], m[2]), Shuf<0, 2, 0, 2>(m[1], m[3])));
+    const Simd4 detA = Broadcast<0>(detSub);
+    const Simd4 detB = Broadcast<1>(detSub);
+    const Simd4 detC = Broadcast<2>(detSub);
+    const Simd4 detD = Broadcast<3>(detSub);
+
+    const Simd4 DC = Mat2AdjMul(D, C);
+    const Simd4 AB = Mat2AdjMul(A, B);
+    Simd4 X = Sub(Mul(detD, A), Mat2Mul(B, DC));
+    Simd4 W = Sub(Mul(detA, D), Mat2Mul(C, AB));
+    Simd4 Y = Sub(Mul(detB, C), Mat2MulAdj(D, AB));
+    Simd4 Z = Sub(Mul(detC, B), Mat2MulAdj(A, DC));
+
+    Simd4 tr = Mul(AB, Swz<0, 2, 1, 3>(DC));
+    tr = Add(tr, Swz<2, 3, 0, 1>(tr));
+    tr = Add(tr, Swz<1, 0, 3, 2>(tr));
+    const Simd4 det = Sub(Add(Mul(detA, detD), Mul(detB, detC)), tr);
+
+    const Simd4 r = Div(Set(1.0f, -1.0f, -1.0f, 1.0f), det);
+    X = Mul(X, r);
+    Y = Mul(Y, r);
+    Z = Mul(Z, r);
+    W = Mul(W, r);
+
+    // Each block's adjugate, put in place.
+    out[0] = Shuf<3, 1, 3, 1>(X, Y);
+    out[1] = Shuf<2, 0, 2, 0>(X, Y);
+    out[2] = Shuf<3, 1, 3, 1>(Z, W);
+    out[3] = Shuf<2, 0, 2, 0>(Z, W);
+}
+#else
+// Adjugate over determinant: the sixteen cofactors from the 2x2 minors of rows 0-1 and 2-3.
+inline void InverseGeneral(const Simd4* rows, Simd4* out)
+{
+    const float* a = Lanes(rows[0]);
+    const float* b = Lanes(rows[1]);
+    const float* c = Lanes(rows[2]);
+    const float* d = Lanes(rows[3]);
+    const float s0 = a[0] * b[1] - b[0] * a[1];
+    const float s1 = a[0] * b[2] - b[0] * a[2];
+    const float s2 = a[0] * b[3] - b[0] * a[3];
+    const float s3 = a[1] * b[2] - b[1] * a[2];
+    const float s4 = a[1] * b[3] - b[1] * a[3];
+    const float s5 = a[2] * b[3] - b[2] * a[3];
+    const float c5 = c[2] * d[3] - d[2] * c[3];
+    const float c4 = c[1] * d[3] - d[1] * c[3];
+    const float c3 = c[1] * d[2] - d[1] * c[2];
+    const float c2 = c[0] * d[3] - d[0] * c[3];
+    const float c1 = c[0] * d[2] - d[0] * c[2];
+    const float c0 = c[0] * d[1] - d[0] * c[1];
+    const float r = 1.0f / (s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+    out[0] = Set((b[1] * c5 - b[2] * c4 + b[3] * c3) * r, (-a[1] * c5 + a[2] * c4 - a[3] * c3) * r,
+                 (d[1] * s5 - d[2] * s4 + d[3] * s3) * r, (-c[1] * s5 + c[2] * s4 - c[3] * s3) * r);
+    out[1] = Set((-b[0] * c5 + b[2] * c2 - b[3] * c1) * r, (a[0] * c5 - a[2] * c2 + a[3] * c1) * r,
+                 (-d[0] * s5 + d[2] * s2 - d[3] * s1) * r, (c[0] * s5 - c[2] * s2 + c[3] * s1) * r);
+    out[2] = Set((b[0] * c4 - b[1] * c2 + b[3] * c0) * r, (-a[0] * c4 + a[1] * c2 - a[3] * c0) * r,
+                 (d[0] * s4 - d[1] * s2 + d[3] * s0) * r, (-c[0] * s4 + c[1] * s2 - c[3] * s0) * r);
+    out[3] = Set((-b[0] * c3 + b[1] * c1 - b[2] * c0) * r, (a[0] * c3 - a[1] * c1 + a[2] * c0) * r,
+                 (-d[0] * s3 + d[1] * s1 - d[2] * s0) * r, (c[0] * s3 - c[1] * s1 + c[2] * s0) * r);
+}
+#endif
+
 // The squared-length threshold below which normalisation leaves a vector unchanged:
 // 0.001f * 0.001f (bit pattern 0x358637BE).
 inline constexpr float kNormThreshold = 0.001f * 0.001f;

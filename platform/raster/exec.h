@@ -111,7 +111,7 @@ struct DecodedSrc
     SrcKind kind = SrcKind::Frame;
     std::uint8_t swz[4] = {0, 1, 2, 3};
     std::uint8_t mods = 0;
-    std::uint16_t reg = 0; // frame register, or (Relative) the frame register of the index
+    std::uint32_t reg = 0; // frame register, or (Relative) the frame register of the index
     std::uint8_t relComp = 0;
     std::uint8_t slot = 0;     // Relative: constant buffer slot
     std::uint32_t baseRow = 0; // Relative: row added to the index
@@ -122,7 +122,7 @@ struct DecodedIns
     shader::Opcode op = shader::Opcode::Ret;
     bool sat = false;
     std::uint8_t mask = 0;
-    std::uint16_t dst = 0;
+    std::uint32_t dst = 0;
     std::uint8_t nsrc = 0;
     std::uint8_t need = 0xF; // source components read (bit c: component c after swizzling)
     std::uint8_t texture = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 
 namespace platform::raster
@@ -35,24 +36,23 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
     p->outputCount = maxOut;
     p->tempBase = p->outputBase + maxOut;
 
-    // First pass: the static constant rows and the immediates, each once.
+    // First pass: the static constant rows and the immediates, each given one register.
+    std::map<std::uint64_t, std::uint32_t> constIndex;
+    std::map<std::array<std::uint32_t, 4>, std::uint32_t> immIndex;
     for (const auto& ins : module.code)
         for (int k = 0; k < ins.operandCount; ++k)
         {
             const auto& o = ins.operands[k];
             if (o.file == File::Constant && !o.relative)
             {
-                const ConstRef ref{o.index, o.index1};
-                const bool known = std::any_of(p->constants.begin(), p->constants.end(),
-                                               [&](const ConstRef& c)
-                                               { return c.slot == ref.slot && c.row == ref.row; });
-                if (!known)
-                    p->constants.push_back(ref);
+                const std::uint64_t key = (std::uint64_t{o.index} << 32) | o.index1;
+                if (constIndex.emplace(key, static_cast<std::uint32_t>(p->constants.size())).second)
+                    p->constants.push_back(ConstRef{o.index, o.index1});
             }
             else if (o.file == File::Immediate)
             {
                 const std::array<std::uint32_t, 4> v{o.imm[0], o.imm[1], o.imm[2], o.imm[3]};
-                if (std::find(p->immediates.begin(), p->immediates.end(), v) == p->immediates.end())
+                if (immIndex.emplace(v, static_cast<std::uint32_t>(p->immediates.size())).second)
                     p->immediates.push_back(v);
             }
         }
@@ -60,27 +60,20 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
     p->immBase = p->constBase + static_cast<std::uint32_t>(p->constants.size());
     p->frameSize = p->immBase + static_cast<std::uint32_t>(p->immediates.size());
 
-    auto frameIndex = [&](const shader::Operand& o) -> std::uint16_t
+    auto frameIndex = [&](const shader::Operand& o) -> std::uint32_t
     {
         switch (o.file)
         {
         case File::Temp:
-            return static_cast<std::uint16_t>(p->tempBase + o.index);
+            return p->tempBase + o.index;
         case File::Input:
-            return static_cast<std::uint16_t>(o.index);
+            return o.index;
         case File::Output:
-            return static_cast<std::uint16_t>(p->outputBase + o.index);
+            return p->outputBase + o.index;
         case File::Constant:
-            for (std::size_t i = 0; i < p->constants.size(); ++i)
-                if (p->constants[i].slot == o.index && p->constants[i].row == o.index1)
-                    return static_cast<std::uint16_t>(p->constBase + i);
-            return 0;
+            return p->constBase + constIndex.at((std::uint64_t{o.index} << 32) | o.index1);
         case File::Immediate:
-        {
-            const std::array<std::uint32_t, 4> v{o.imm[0], o.imm[1], o.imm[2], o.imm[3]};
-            const auto it = std::find(p->immediates.begin(), p->immediates.end(), v);
-            return static_cast<std::uint16_t>(p->immBase + (it - p->immediates.begin()));
-        }
+            return p->immBase + immIndex.at({o.imm[0], o.imm[1], o.imm[2], o.imm[3]});
         default:
             return 0;
         }
@@ -118,7 +111,7 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
             if (o.file == File::Constant && o.relative)
             {
                 s.kind = SrcKind::Relative;
-                s.reg = static_cast<std::uint16_t>(p->tempBase + o.relReg);
+                s.reg = p->tempBase + o.relReg;
                 s.relComp = o.relComponent;
                 s.slot = static_cast<std::uint8_t>(o.index);
                 s.baseRow = o.index1;

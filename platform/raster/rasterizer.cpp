@@ -517,9 +517,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     {
         const std::uint32_t len = std::min(kChunk, n - first);
         ShadeVertices(call, first, len);
-        auto rec = [&](std::uint32_t i) {
-            return &vsOut[static_cast<std::size_t>(i) * recStride];
-        };
+        auto rec = [&](std::uint32_t i) { return &vsOut[static_cast<std::size_t>(i) * recStride]; };
         switch (topo)
         {
         case 4:

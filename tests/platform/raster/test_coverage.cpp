@@ -36,7 +36,7 @@ TEST_F(Coverage, SquareWithEdgesOnPixelCentresKeepsItsTopAndLeftEdges)
                        "........", "........"}));
 }
 
-TEST_F(Coverage, WorkedTrianglesOfTheRules)
+TEST_F(Coverage, HalvesOfAnIntegerSquareShareTheirDiagonalOnce)
 {
     // (0,0) (5,0) (5,5): 10 centres strictly inside plus the 5 on its left (diagonal) edge.
     EXPECT_EQ(Tri(0, 0, 5, 0, 5, 5), (Picture{"#####...", ".####...", "..###...", "...##...",

@@ -2,6 +2,7 @@
 // object of the layer released (checked in TearDown through the live-object report).
 #pragma once
 
+#include "../com_ptr.h"
 #include "platform/d3d11_testing.h"
 #include "platform/debug_output.h"
 #include "platform/user_testing.h"
@@ -22,28 +23,7 @@ namespace d3dtest
 
 namespace t = platform::d3d11_testing;
 
-// Owns one reference; the test releases through it.
-template <class T>
-class Ptr
-{
-public:
-    Ptr() = default;
-    explicit Ptr(T* object) : p(object) {}
-    Ptr(const Ptr&) = delete;
-    Ptr& operator=(const Ptr&) = delete;
-    ~Ptr() { Reset(); }
-    void Reset()
-    {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    T** operator&() { return &p; }
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-    operator T*() const { return p; }
-    T* p = nullptr;
-};
+using platformtest::Ptr;
 
 inline std::string LiveList()
 {

@@ -2,6 +2,7 @@
 // the target read back as text ('#' where red is non-zero) or bytes.
 #pragma once
 
+#include "../com_ptr.h"
 #include "platform/d3d11_testing.h"
 #include "shader/bytecode.h"
 #include "winapi/d3d11.h"
@@ -18,29 +19,7 @@ namespace rastertest
 
 namespace t = platform::d3d11_testing;
 
-template <class T>
-class Ptr
-{
-public:
-    Ptr() = default;
-    Ptr(const Ptr&) = delete;
-    Ptr& operator=(const Ptr&) = delete;
-    ~Ptr() { Reset(); }
-    void Reset()
-    {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    T** operator&()
-    {
-        Reset();
-        return &p;
-    }
-    T* operator->() const { return p; }
-    operator T*() const { return p; }
-    T* p = nullptr;
-};
+using platformtest::Ptr;
 
 inline std::vector<std::uint8_t> Bytecode(const char* source)
 {

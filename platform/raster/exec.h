@@ -162,6 +162,13 @@ struct ExecEnv
 // Fills the frame's constant and immediate registers for a draw.
 void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame);
 
+// `sample` of texture `texIndex` through sampler `sampIndex` at (u, v) per lane: fast paths
+// for the common cases, the general sampler otherwise. Both give the same bits.
+void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
+            const vf& v, vf out[4]);
+void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex,
+                   const vf& u, const vf& v, vf out[4]);
+
 // Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
 // `live` (all bits set = live).
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);

@@ -6,6 +6,8 @@
 #include <map>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace platform::raster
 {
 
@@ -367,9 +369,13 @@ inline vi FloorToInt(vf v)
     return __builtin_convertvector(Floor(v), vi);
 }
 
-// Kept out of line so that the interpreter loop stays small.
-__attribute__((noinline)) void Sample(const ExecEnv& env, std::uint32_t texIndex,
-                                      std::uint32_t sampIndex, const vf& u, const vf& v, vf out[4])
+} // namespace
+
+// The general sampler: every filter, address mode and border colour. Kept out of line so that
+// the interpreter loop stays small.
+__attribute__((noinline)) void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex,
+                                             std::uint32_t sampIndex, const vf& u, const vf& v,
+                                             vf out[4])
 {
     const TextureView& t = env.bindings->textures[texIndex < kMaxBoundTextures ? texIndex : 0];
     const SamplerDesc& s = env.bindings->samplers[sampIndex < shader::kMaxSamplers ? sampIndex : 0];
@@ -457,6 +463,162 @@ __attribute__((noinline)) void Sample(const ExecEnv& env, std::uint32_t texIndex
                  : !anyLinear ? point[c]
                               : Select(linear, filtered[c], point[c]);
 }
+
+namespace
+{
+
+inline __m128i Lo(const vi& v)
+{
+    __m128i r;
+    std::memcpy(&r, &v, 16);
+    return r;
+}
+inline __m128i Hi(const vi& v)
+{
+    __m128i r;
+    std::memcpy(&r, reinterpret_cast<const char*>(&v) + 16, 16);
+    return r;
+}
+inline void SetHalf(vf& v, int half, __m128 h)
+{
+    std::memcpy(reinterpret_cast<char*>(&v) + 16 * half, &h, 16);
+}
+
+// Bilinear filtering of an 8-bit texture without border texels. The same sums as the general
+// path, computed in integers: per row (256 - kx) t0 + kx t1 (at most 65280, so 16-bit lanes
+// hold it), then the rows weighted by 256 - ky and ky in float, where every product and sum
+// is an integer below 2^24 and therefore exact. The result is the general path's bit for bit.
+void SampleLinear8(const TextureView& t, const SamplerDesc& s, const vf& u, const vf& v, vf out[4])
+{
+    const auto w = static_cast<std::int32_t>(t.width);
+    const auto h = static_cast<std::int32_t>(t.height);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const vi fx = FloorToInt((u * fw - 0.5f) * 256.0f + 0.5f);
+    const vi fy = FloorToInt((v * fh - 0.5f) * 256.0f + 0.5f);
+    const vi x0 = fx >> 8, y0 = fy >> 8;
+    vi unused = SplatI(0);
+    const vi xa = AddressLanes(x0, w, s.addressU, unused);
+    const vi xb = AddressLanes(x0 + 1, w, s.addressU, unused);
+    const vi ya = AddressLanes(y0, h, s.addressV, unused);
+    const vi yb = AddressLanes(y0 + 1, h, s.addressV, unused);
+    alignas(32) std::int32_t ax[kLanes], bx[kLanes], ay[kLanes], by[kLanes];
+    std::memcpy(ax, &xa, sizeof ax);
+    std::memcpy(bx, &xb, sizeof bx);
+    std::memcpy(ay, &ya, sizeof ay);
+    std::memcpy(by, &yb, sizeof by);
+    alignas(32) std::uint32_t t00[kLanes], t10[kLanes], t01[kLanes], t11[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+    {
+        const std::uint8_t* r0 = t.data + static_cast<std::size_t>(ay[l]) * t.pitch;
+        const std::uint8_t* r1 = t.data + static_cast<std::size_t>(by[l]) * t.pitch;
+        const std::size_t oa = std::size_t(ax[l]) * 4;
+        if (bx[l] == ax[l] + 1)
+        {
+            std::uint64_t p0, p1;
+            std::memcpy(&p0, r0 + oa, 8);
+            std::memcpy(&p1, r1 + oa, 8);
+            t00[l] = static_cast<std::uint32_t>(p0);
+            t10[l] = static_cast<std::uint32_t>(p0 >> 32);
+            t01[l] = static_cast<std::uint32_t>(p1);
+            t11[l] = static_cast<std::uint32_t>(p1 >> 32);
+        }
+        else
+        {
+            const std::size_t ob = std::size_t(bx[l]) * 4;
+            t00[l] = LoadWord(r0 + oa);
+            t10[l] = LoadWord(r0 + ob);
+            t01[l] = LoadWord(r1 + oa);
+            t11[l] = LoadWord(r1 + ob);
+        }
+    }
+    const bool bgra = t.format == format::B8G8R8A8_UNORM;
+    const vi kx = fx & SplatI(255), ky = fy & SplatI(255);
+    const __m128i bytes02 = _mm_set1_epi32(0x00FF00FF), low16 = _mm_set1_epi32(0xFFFF);
+    const __m128i full = _mm_set1_epi16(256);
+    const __m128 scale = _mm_set1_ps(16711680.0f); // 255 * 65536
+    for (int half = 0; half < 2; ++half)
+    {
+        const __m128i k = half ? Hi(kx) : Lo(kx);
+        const __m128i wx1 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+        const __m128i wx0 = _mm_sub_epi16(full, wx1);
+        const __m128 ky1 = _mm_cvtepi32_ps(half ? Hi(ky) : Lo(ky));
+        const __m128 ky0 = _mm_sub_ps(_mm_set1_ps(256.0f), ky1);
+        const auto load = [&](const std::uint32_t* p)
+        { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + 4 * half)); };
+        const __m128i a = load(t00), b = load(t10), c = load(t01), d = load(t11);
+        // Bytes 0 and 2 of each texel, then bytes 1 and 3, as 16-bit lanes mixed along x.
+        const auto mixX = [&](__m128i p, __m128i q)
+        { return _mm_add_epi16(_mm_mullo_epi16(p, wx0), _mm_mullo_epi16(q, wx1)); };
+        const __m128i row0[2] = {mixX(_mm_and_si128(a, bytes02), _mm_and_si128(b, bytes02)),
+                                 mixX(_mm_and_si128(_mm_srli_epi32(a, 8), bytes02),
+                                      _mm_and_si128(_mm_srli_epi32(b, 8), bytes02))};
+        const __m128i row1[2] = {mixX(_mm_and_si128(c, bytes02), _mm_and_si128(d, bytes02)),
+                                 mixX(_mm_and_si128(_mm_srli_epi32(c, 8), bytes02),
+                                      _mm_and_si128(_mm_srli_epi32(d, 8), bytes02))};
+        __m128 byteValue[4];
+        for (int by8 = 0; by8 < 4; ++by8)
+        {
+            const int pair = by8 & 1; // bytes 0, 2 in pair 0; bytes 1, 3 in pair 1
+            const bool high = by8 >= 2;
+            const __m128i r0 =
+                high ? _mm_srli_epi32(row0[pair], 16) : _mm_and_si128(row0[pair], low16);
+            const __m128i r1 =
+                high ? _mm_srli_epi32(row1[pair], 16) : _mm_and_si128(row1[pair], low16);
+            const __m128 acc = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(r0), ky0),
+                                          _mm_mul_ps(_mm_cvtepi32_ps(r1), ky1));
+            byteValue[pair + (high ? 2 : 0)] = _mm_div_ps(acc, scale);
+        }
+        // byteValue[i] is byte i of the texels.
+        SetHalf(out[0], half, byteValue[bgra ? 2 : 0]);
+        SetHalf(out[1], half, byteValue[1]);
+        SetHalf(out[2], half, byteValue[bgra ? 0 : 2]);
+        SetHalf(out[3], half, byteValue[3]);
+    }
+}
+
+// Point sampling of an 8-bit texture without border texels.
+void SamplePoint8(const TextureView& t, const SamplerDesc& s, const vf& u, const vf& v, vf out[4])
+{
+    const auto w = static_cast<std::int32_t>(t.width);
+    const auto h = static_cast<std::int32_t>(t.height);
+    vi unused = SplatI(0);
+    const vi x = AddressLanes(FloorToInt(u * static_cast<float>(w)), w, s.addressU, unused);
+    const vi y = AddressLanes(FloorToInt(v * static_cast<float>(h)), h, s.addressV, unused);
+    const vu texels = Gather(t, x, y);
+    const bool bgra = t.format == format::B8G8R8A8_UNORM;
+    for (int c = 0; c < 4; ++c)
+        out[c] = Channel(texels, c, bgra) / 255.0f;
+}
+
+} // namespace
+
+void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
+            const vf& v, vf out[4])
+{
+    if (texIndex < kMaxBoundTextures && sampIndex < shader::kMaxSamplers)
+    {
+        const TextureView& t = env.bindings->textures[texIndex];
+        const SamplerDesc& s = env.bindings->samplers[sampIndex];
+        // The filter decides alone (both filters alike, or no quads to pick between them)
+        // and no texel can come from the border: the 8-bit fast paths.
+        const bool magLinear = ((s.filter >> 2) & 1) || (s.filter & 0x40);
+        const bool minLinear = ((s.filter >> 4) & 1) || (s.filter & 0x40);
+        if (t.data && t.width != 0 && t.height != 0 && t.width <= 65536 && t.height <= 65536 &&
+            (t.format == format::R8G8B8A8_UNORM || t.format == format::B8G8R8A8_UNORM) &&
+            s.addressU != 4 && s.addressV != 4 && (minLinear == magLinear || !env.quads))
+        {
+            if (magLinear)
+                SampleLinear8(t, s, u, v, out);
+            else
+                SamplePoint8(t, s, u, v, out);
+            return;
+        }
+    }
+    SampleGeneral(env, texIndex, sampIndex, u, v, out);
+}
+
+namespace
+{
 
 // Reads the components `need` (bit c: out[c]) of a source, swizzled, with its modifiers.
 inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf out[4],

@@ -1,0 +1,110 @@
+// The rasterizer's fast paths against its general paths, bit for bit, over tables and random
+// inputs: they must never give a different result.
+#include "exec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace raster = platform::raster;
+using raster::vf;
+
+namespace
+{
+
+std::uint32_t Bits(float f)
+{
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Coordinates that hit the edge cases of addressing and filtering: texel edges and centres,
+// the ends of the texture and beyond, signed zeros, NaN, infinities and huge values.
+float Coordinate(std::mt19937& rng, std::uint32_t size)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    switch (rng() % 8)
+    {
+    case 0:
+    {
+        const float specials[] = {0.0f,  -0.0f,  1.0f, -1.0f, std::nanf(""), inf,   -inf,
+                                  1e30f, -1e30f, 5e6f, -5e6f, 0.5f,          1e-40f};
+        return specials[rng() % (sizeof specials / sizeof *specials)];
+    }
+    case 1: // texel edges
+        return static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) / size;
+    case 2: // texel centres
+        return (static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) + 0.5f) /
+               size;
+    case 3: // just off a 1/256 sub-texel step
+        return (std::floor(std::uniform_real_distribution<float>(-2, 3)(rng) * size * 256) + 0.5f) /
+               (size * 256.0f);
+    default:
+        return std::uniform_real_distribution<float>(-3.0f, 4.0f)(rng);
+    }
+}
+
+} // namespace
+
+TEST(FastPaths, SamplingMatchesTheGeneralSamplerBitForBit)
+{
+    std::mt19937 rng(12345);
+    const std::uint32_t sizes[][2] = {{1, 1}, {2, 2},  {3, 1},   {1, 5},  {4, 4},
+                                      {5, 7}, {16, 8}, {13, 64}, {64, 64}};
+    const std::uint32_t filters[] = {0x00, 0x15, 0x14, 0x01, 0x04, 0x10, 0x11, 0x05, 0x55, 0x94};
+    const std::uint32_t formats[] = {raster::format::R8G8B8A8_UNORM,
+                                     raster::format::B8G8R8A8_UNORM};
+    long compared = 0;
+    for (const auto& size : sizes)
+        for (std::uint32_t fmt : formats)
+        {
+            // Rows padded beyond the texels, so that a read past a row would show.
+            const std::uint32_t pitch = size[0] * 4 + 8;
+            std::vector<std::uint8_t> texels(static_cast<std::size_t>(pitch) * size[1]);
+            for (auto& b : texels)
+                b = static_cast<std::uint8_t>(rng());
+            raster::StageBindings bindings;
+            bindings.textures[0] = {texels.data(), size[0], size[1], pitch, fmt};
+            for (std::uint32_t filter : filters)
+                for (std::uint32_t mu = 1; mu <= 5; ++mu)
+                    for (std::uint32_t mv = 1; mv <= 5; ++mv)
+                    {
+                        raster::SamplerDesc& s = bindings.samplers[0];
+                        s.filter = filter;
+                        s.addressU = mu;
+                        s.addressV = mv;
+                        s.borderColor[0] = 0.25f;
+                        s.borderColor[3] = 1.0f;
+                        for (int quads = 0; quads < 2; ++quads)
+                        {
+                            const raster::ExecEnv env{&bindings, quads == 1};
+                            for (int round = 0; round < 8; ++round)
+                            {
+                                vf u, v;
+                                for (int l = 0; l < raster::kLanes; ++l)
+                                {
+                                    u[l] = Coordinate(rng, size[0]);
+                                    v[l] = Coordinate(rng, size[1]);
+                                }
+                                vf fast[4], general[4];
+                                raster::Sample(env, 0, 0, u, v, fast);
+                                raster::SampleGeneral(env, 0, 0, u, v, general);
+                                for (int c = 0; c < 4; ++c)
+                                    for (int l = 0; l < raster::kLanes; ++l)
+                                        ASSERT_EQ(Bits(fast[c][l]), Bits(general[c][l]))
+                                            << "size " << size[0] << "x" << size[1] << " format "
+                                            << fmt << " filter " << filter << " modes " << mu << ","
+                                            << mv << " u " << u[l] << " v " << v[l] << " channel "
+                                            << c;
+                                ++compared;
+                            }
+                        }
+                    }
+        }
+    EXPECT_GT(compared, 10000);
+}

@@ -117,8 +117,15 @@ struct DecodedSrc
     std::uint32_t baseRow = 0; // Relative: row added to the index
 };
 
+struct DecodedIns;
+struct ExecEnv;
+
+// Runs one decoded instruction on all lanes of a frame.
+using InsHandler = void (*)(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi& live);
+
 struct DecodedIns
 {
+    InsHandler run = nullptr; // chosen when the program is decoded
     shader::Opcode op = shader::Opcode::Ret;
     bool sat = false;
     std::uint8_t mask = 0;
@@ -166,8 +173,13 @@ void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame);
 // for the common cases, the general sampler otherwise. Both give the same bits.
 void Sample(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
             const vf& v, vf out[4]);
-void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex,
-                   const vf& u, const vf& v, vf out[4]);
+void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sampIndex, const vf& u,
+                   const vf& v, vf out[4]);
+
+// The handler decoding gives an instruction: a specialised one for common operations, the
+// general one otherwise; both compute the same bits.
+InsHandler ChooseHandler(const DecodedIns& ins);
+InsHandler GeneralHandler();
 
 // Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
 // `live` (all bits set = live).

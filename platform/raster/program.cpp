@@ -144,6 +144,7 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         }
         if (ins.op == Opcode::DiscardNz)
             p->hasDiscard = true;
+        d.run = ChooseHandler(d);
         p->code.push_back(d);
     }
     return std::shared_ptr<const Program>(new Program(std::move(p)));
@@ -661,9 +662,12 @@ inline void Fetch(const DecodedSrc& s, const Reg* frame, const ExecEnv& env, vf 
 
 // ---- interpreter -----------------------------------------------------------------------------
 
-void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
+namespace
 {
-    for (const DecodedIns& ins : p.code)
+
+// Any instruction: sources fetched with their modifiers and relative rows.
+void RunGeneral(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi& live)
+{
     {
         vf a[4], b[4], c[4], r[4];
         if (ins.nsrc > 0)
@@ -843,9 +847,9 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
         }
         case Opcode::DiscardNz:
             live &= ~INe(AsI(a[0]), SplatI(0));
-            continue;
+            return;
         default:
-            continue;
+            return;
         }
 #undef PER_COMPONENT
 #undef PER_COMPONENT_I
@@ -856,6 +860,105 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
             if (ins.mask & (1 << k))
                 d.c[k] = ins.sat ? Saturate(r[k]) : r[k];
     }
+}
+
+// The common float operations on frame registers without modifiers: the same arithmetic as
+// RunGeneral, with the operation and saturation fixed at decoding time and the sources read
+// in place. Every source is read before the destination is written.
+template <Opcode op, bool sat>
+void RunFast(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi&)
+{
+    const Reg& A = frame[ins.src[0].reg];
+    const Reg& B = frame[ins.src[ins.nsrc > 1 ? 1 : 0].reg];
+    const Reg& C = frame[ins.src[ins.nsrc > 2 ? 2 : 0].reg];
+    const std::uint8_t* sa = ins.src[0].swz;
+    const std::uint8_t* sb = ins.src[1].swz;
+    const std::uint8_t* sc = ins.src[2].swz;
+    const unsigned mask = ins.mask;
+    vf r[4];
+    if constexpr (op == Opcode::Dp2 || op == Opcode::Dp3 || op == Opcode::Dp4)
+    {
+        constexpr int n = op == Opcode::Dp2 ? 2 : op == Opcode::Dp3 ? 3 : 4;
+        vf sum = A.c[sa[0]] * B.c[sb[0]];
+        for (int k = 1; k < n; ++k)
+            sum += A.c[sa[k]] * B.c[sb[k]];
+        for (int k = 0; k < 4; ++k)
+            r[k] = sum;
+    }
+    else if constexpr (op == Opcode::Sample)
+        Sample(env, ins.texture, ins.sampler, A.c[sa[0]], A.c[sa[1]], r);
+    else
+        for (int k = 0; k < 4; ++k)
+            if (mask & (1u << k))
+            {
+                if constexpr (op == Opcode::Mov)
+                    r[k] = A.c[sa[k]];
+                else if constexpr (op == Opcode::Add)
+                    r[k] = A.c[sa[k]] + B.c[sb[k]];
+                else if constexpr (op == Opcode::Mul)
+                    r[k] = A.c[sa[k]] * B.c[sb[k]];
+                else if constexpr (op == Opcode::Mad)
+                    r[k] = A.c[sa[k]] * B.c[sb[k]] + C.c[sc[k]];
+                else if constexpr (op == Opcode::Min)
+                    r[k] = MinF(A.c[sa[k]], B.c[sb[k]]);
+                else
+                    r[k] = MaxF(A.c[sa[k]], B.c[sb[k]]);
+            }
+    Reg& d = frame[ins.dst];
+    for (int k = 0; k < 4; ++k)
+        if (mask & (1u << k))
+            d.c[k] = sat ? Saturate(r[k]) : r[k];
+}
+
+template <Opcode op>
+InsHandler FastHandler(bool sat)
+{
+    return sat ? &RunFast<op, true> : &RunFast<op, false>;
+}
+
+} // namespace
+
+InsHandler ChooseHandler(const DecodedIns& ins)
+{
+    for (int k = 0; k < ins.nsrc; ++k)
+        if (ins.src[k].kind != SrcKind::Frame || ins.src[k].mods != 0)
+            return &RunGeneral;
+    switch (ins.op)
+    {
+    case Opcode::Mov:
+        return FastHandler<Opcode::Mov>(ins.sat);
+    case Opcode::Add:
+        return FastHandler<Opcode::Add>(ins.sat);
+    case Opcode::Mul:
+        return FastHandler<Opcode::Mul>(ins.sat);
+    case Opcode::Mad:
+        return FastHandler<Opcode::Mad>(ins.sat);
+    case Opcode::Min:
+        return FastHandler<Opcode::Min>(ins.sat);
+    case Opcode::Max:
+        return FastHandler<Opcode::Max>(ins.sat);
+    case Opcode::Dp2:
+        return FastHandler<Opcode::Dp2>(ins.sat);
+    case Opcode::Dp3:
+        return FastHandler<Opcode::Dp3>(ins.sat);
+    case Opcode::Dp4:
+        return FastHandler<Opcode::Dp4>(ins.sat);
+    case Opcode::Sample:
+        return FastHandler<Opcode::Sample>(ins.sat);
+    default:
+        return &RunGeneral;
+    }
+}
+
+InsHandler GeneralHandler()
+{
+    return &RunGeneral;
+}
+
+void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
+{
+    for (const DecodedIns& ins : p.code)
+        ins.run(ins, env, frame, live);
 }
 
 } // namespace platform::raster

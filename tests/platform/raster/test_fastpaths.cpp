@@ -108,3 +108,63 @@ TEST(FastPaths, SamplingMatchesTheGeneralSamplerBitForBit)
         }
     EXPECT_GT(compared, 10000);
 }
+
+TEST(FastPaths, SpecialisedInstructionsMatchTheGeneralInterpreterBitForBit)
+{
+    using platform::shader::Opcode;
+    std::mt19937 rng(777);
+    const Opcode ops[] = {Opcode::Mov, Opcode::Add, Opcode::Mul, Opcode::Mad, Opcode::Min,
+                          Opcode::Max, Opcode::Dp2, Opcode::Dp3, Opcode::Dp4};
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f,  -0.0f, 1.0f, -1.0f, 0.5f, 2.0f,          1e-40f,
+                              1e38f, inf,   -inf, 1e-3f, 3.0f, std::nanf(""), -1e38f};
+    constexpr int kRegs = 4;
+    int fast = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        raster::DecodedIns ins;
+        ins.op = ops[rng() % (sizeof ops / sizeof *ops)];
+        ins.sat = rng() % 2;
+        ins.mask = static_cast<std::uint8_t>(1 + rng() % 15);
+        ins.dst = rng() % kRegs; // often one of the sources
+        ins.nsrc = ins.op == Opcode::Mov ? 1 : ins.op == Opcode::Mad ? 3 : 2;
+        ins.need = ins.op == Opcode::Dp2   ? 0x3
+                   : ins.op == Opcode::Dp3 ? 0x7
+                   : ins.op == Opcode::Dp4 ? 0xF
+                                           : ins.mask;
+        for (int k = 0; k < ins.nsrc; ++k)
+        {
+            ins.src[k].reg = rng() % kRegs;
+            for (auto& c : ins.src[k].swz)
+                c = static_cast<std::uint8_t>(rng() % 4);
+        }
+        raster::Reg frameA[kRegs], frameB[kRegs];
+        for (auto& r : frameA)
+            for (auto& c : r.c)
+                for (int l = 0; l < raster::kLanes; ++l)
+                    c[l] = rng() % 3 == 0 ? specials[rng() % (sizeof specials / sizeof *specials)]
+                                          : std::uniform_real_distribution<float>(-4, 4)(rng);
+        std::memcpy(frameB, frameA, sizeof frameA);
+        const raster::InsHandler chosen = raster::ChooseHandler(ins);
+        fast += chosen != raster::GeneralHandler();
+        const raster::StageBindings bindings;
+        const raster::ExecEnv env{&bindings, true};
+        raster::vi live = raster::SplatI(-1);
+        chosen(ins, env, frameA, live);
+        raster::GeneralHandler()(ins, env, frameB, live);
+        // Equal bits; where both are NaN, any NaN (which of two NaN operands an SSE operation
+        // passes on depends on the compiler's operand order, in either path).
+        for (int r = 0; r < kRegs; ++r)
+            for (int c = 0; c < 4; ++c)
+                for (int l = 0; l < raster::kLanes; ++l)
+                {
+                    const float a = frameA[r].c[c][l], b = frameB[r].c[c][l];
+                    if (std::isnan(a) && std::isnan(b))
+                        continue;
+                    ASSERT_EQ(Bits(a), Bits(b))
+                        << "opcode " << int(ins.op) << " sat " << ins.sat << " mask "
+                        << int(ins.mask) << " register " << r << " component " << c;
+                }
+    }
+    EXPECT_EQ(fast, 20000); // every case above took a specialised handler
+}

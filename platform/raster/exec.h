@@ -181,6 +181,13 @@ void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sam
 InsHandler ChooseHandler(const DecodedIns& ins);
 InsHandler GeneralHandler();
 
+// The output merger of a 4 x 2 block: `colour` (the pixel program's target output) blended
+// with the target's current words `old`, converted and packed in the target's byte order.
+// ShadeFast handles no blending and source-over blending and gives ShadeGeneral's bits.
+vu ShadeGeneral(const vf colour[4], vu old, const BlendDesc& blend, const float blendFactor[4],
+                bool bgra);
+vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra);
+
 // Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
 // `live` (all bits set = live).
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 
+#include <emmintrin.h>
+
 namespace platform::raster
 {
 
@@ -1008,24 +1010,25 @@ inline bool AnyLane(vi m)
     return (w[0] | w[1] | w[2] | w[3]) != 0;
 }
 
-// The blended, converted and packed colour of 8 pixels whose current words are `old`.
-vu Rasterizer::Impl::Shade(vu old) const
+// The general output merger: every blend factor and operation in float, the inputs clamped to
+// [0, 1], the result clamped and converted to UNORM.
+vu ShadeGeneral(const vf colour[4], vu old, const BlendDesc& b, const float blendFactor[4],
+                bool bgra)
 {
-    const PipelineState& s = *st;
-    const BlendDesc& b = s.blend;
-    const Reg& colour = psFrame[colourReg];
+    const bool sourceOver = b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 &&
+                            b.srcBlendAlpha == 5 && b.destBlendAlpha == 6 && b.blendOpAlpha == 1;
     const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
     vf result[4];
     for (int c = 0; c < 4; ++c)
-        result[c] = Saturate(colour.c[c]);
-    if (blendMode != BlendMode::Off)
+        result[c] = Saturate(colour[c]);
+    if (b.enable)
     {
         vf dst[4];
         dst[0] = __builtin_convertvector((vi)((old >> shiftR) & 0xFFu), vf) / 255.0f;
         dst[1] = __builtin_convertvector((vi)((old >> 8) & 0xFFu), vf) / 255.0f;
         dst[2] = __builtin_convertvector((vi)((old >> shiftB) & 0xFFu), vf) / 255.0f;
         dst[3] = __builtin_convertvector((vi)(old >> 24), vf) / 255.0f;
-        if (blendMode == BlendMode::SourceOver)
+        if (sourceOver)
         {
             // src * srcAlpha + dst * (1 - srcAlpha), colour and alpha alike.
             const vf sa = result[3], inv = 1.0f - result[3];
@@ -1053,7 +1056,59 @@ vu Rasterizer::Impl::Shade(vu old) const
     vu ch[4];
     for (int c = 0; c < 4; ++c)
         ch[c] = (vu) __builtin_convertvector(result[c] * 255.0f + 0.5f, vi);
-    const vu packed = (ch[0] << shiftR) | (ch[1] << 8) | (ch[2] << shiftB) | (ch[3] << 24);
+    return (ch[0] << shiftR) | (ch[1] << 8) | (ch[2] << shiftB) | (ch[3] << 24);
+}
+
+// No blending, or source over (src * srcAlpha + dst * (1 - srcAlpha) for colour and alpha):
+// the general path's operations in the same order on 4-lane halves. SSE's max(v, 0) and
+// min(v, 1) clamp exactly as the general path does (NaN and -0 to +0).
+vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra)
+{
+    const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
+    const int shift[4] = {shiftR, 8, shiftB, 24};
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    vu packed;
+    for (int h = 0; h < 2; ++h)
+    {
+        __m128 src[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            __m128 v;
+            std::memcpy(&v, reinterpret_cast<const char*>(&colour[c]) + 16 * h, 16);
+            src[c] = _mm_min_ps(_mm_max_ps(v, zero), one);
+        }
+        __m128i o;
+        std::memcpy(&o, reinterpret_cast<const char*>(&old) + 16 * h, 16);
+        __m128i out = _mm_setzero_si128();
+        const __m128 inv = _mm_sub_ps(one, src[3]);
+        for (int c = 0; c < 4; ++c)
+        {
+            __m128 r = src[c];
+            if (blend)
+            {
+                const __m128i d8 = c == 3 ? _mm_srli_epi32(o, 24)
+                                          : _mm_and_si128(_mm_srli_epi32(o, shift[c]), byte);
+                const __m128 d = _mm_div_ps(_mm_cvtepi32_ps(d8), k255);
+                r = _mm_add_ps(_mm_mul_ps(src[c], src[3]), _mm_mul_ps(d, inv));
+                r = _mm_min_ps(_mm_max_ps(r, zero), one);
+            }
+            const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(r, k255), half));
+            out = _mm_or_si128(out, _mm_sll_epi32(q, _mm_cvtsi32_si128(shift[c])));
+        }
+        std::memcpy(reinterpret_cast<char*>(&packed) + 16 * h, &out, 16);
+    }
+    return packed;
+}
+
+// The blended, converted and packed colour of 8 pixels whose current words are `old`.
+vu Rasterizer::Impl::Shade(vu old) const
+{
+    const vf* colour = psFrame[colourReg].c;
+    const vu packed = blendMode == BlendMode::General
+                          ? ShadeGeneral(colour, old, st->blend, blendFactor, bgra)
+                          : ShadeFast(colour, old, blendMode == BlendMode::SourceOver, bgra);
     return (packed & keepMask) | (old & ~keepMask);
 }
 

@@ -168,3 +168,64 @@ TEST(FastPaths, SpecialisedInstructionsMatchTheGeneralInterpreterBitForBit)
     }
     EXPECT_EQ(fast, 20000); // every case above took a specialised handler
 }
+
+TEST(FastPaths, OutputMergerMatchesTheGeneralBlendBitForBit)
+{
+    std::mt19937 rng(4242);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f,         1.0f,           -1.0f,       std::nanf(""),
+                              inf,  -inf,          1.0000001f,     0.99999994f, 1e-40f,
+                              2.0f, 0.5f / 255.0f, 127.5f / 255.0f};
+    raster::BlendDesc over{true, 5, 6, 1, 5, 6, 1, 0xF};
+    raster::BlendDesc off;
+    const float factor[4] = {0, 0, 0, 0};
+    // Every source value k / 255 and every byte of the target, for every source alpha byte
+    // (in steps), then random and special floats.
+    const auto check = [&](const vf colour[4], raster::vu old)
+    {
+        for (int bgra = 0; bgra < 2; ++bgra)
+            for (int blend = 0; blend < 2; ++blend)
+            {
+                const raster::vu fast = raster::ShadeFast(colour, old, blend == 1, bgra == 1);
+                const raster::vu general =
+                    raster::ShadeGeneral(colour, old, blend ? over : off, factor, bgra == 1);
+                for (int l = 0; l < raster::kLanes; ++l)
+                    if (fast[l] != general[l])
+                        return ::testing::AssertionFailure()
+                               << "lane " << l << " colour " << colour[0][l] << " " << colour[1][l]
+                               << " " << colour[2][l] << " " << colour[3][l] << " old " << std::hex
+                               << old[l] << " blend " << blend << " bgra " << bgra;
+            }
+        return ::testing::AssertionSuccess();
+    };
+    for (int alpha = 0; alpha < 256; alpha += 3)
+        for (int s = 0; s < 256; s += raster::kLanes)
+            for (int d = 0; d < 256; d += 5)
+            {
+                vf colour[4];
+                raster::vu old;
+                for (int l = 0; l < raster::kLanes; ++l)
+                {
+                    const float v = static_cast<float>(s + l) / 255.0f;
+                    colour[0][l] = v;
+                    colour[1][l] = 1.0f - v;
+                    colour[2][l] = v * 0.5f;
+                    colour[3][l] = static_cast<float>(alpha) / 255.0f;
+                    const std::uint32_t b = static_cast<std::uint32_t>(d + l) & 0xFF;
+                    old[l] = b | (255 - b) << 8 | ((b * 7) & 0xFF) << 16 | b << 24;
+                }
+                ASSERT_TRUE(check(colour, old));
+            }
+    for (int round = 0; round < 50000; ++round)
+    {
+        vf colour[4];
+        raster::vu old;
+        for (auto& c : colour)
+            for (int l = 0; l < raster::kLanes; ++l)
+                c[l] = rng() % 4 == 0 ? specials[rng() % (sizeof specials / sizeof *specials)]
+                                      : std::uniform_real_distribution<float>(-0.2f, 1.2f)(rng);
+        for (int l = 0; l < raster::kLanes; ++l)
+            old[l] = static_cast<std::uint32_t>(rng());
+        ASSERT_TRUE(check(colour, old));
+    }
+}

@@ -254,7 +254,8 @@ Mat3 Mat3::getInv() const
     Mat3 r = privGetAdj();
     for (int i = 0; i < 3; ++i)
     {
-        r._rows[i] = Mul(r._rows[i], k);
+        // The fourth floats stay 0 even when 1/det is not finite (0 * inf would be NaN).
+        r._rows[i] = KeepXYZ(Mul(r._rows[i], k));
     }
     return r;
 }

@@ -1,7 +1,8 @@
 // Fill rate: textured, alpha-blended quads (the engine's sprite programs) drawn into an
 // 800 x 600 R8G8B8A8 target, one draw per quad as the engine draws sprites, in pixels per
 // second. Beside it, in the same run, a memcpy of the target: the machine's bandwidth for the
-// same bytes, also in pixels per second.
+// same bytes, also in pixels per second. Each case runs on one thread and on the
+// rasterizer's threads.
 #include "raster/raster.h"
 #include "shader/bytecode.h"
 
@@ -133,9 +134,12 @@ double MemcpyPixelsPerSecond()
     return double(kWidth) * kHeight * reps / s;
 }
 
-// Argument: the quads' side in pixels (100: 48 quads, 16: 1850 quads per frame).
+// Arguments: the quads' side in pixels (100: 48 quads, 16: 1850 quads per frame) and the
+// threads a draw may use (1: single-threaded; 8: as many as the rasterizer has, at most 8).
 void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
 {
+    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(1)));
+    st.counters["threads"] = raster::MaxThreads();
     Scene scene(textured, filter, static_cast<std::uint32_t>(st.range(0)));
     for (auto _ : st)
     {
@@ -180,8 +184,15 @@ void BM_MemcpyTarget(benchmark::State& st)
 
 } // namespace
 
-BENCHMARK(BM_TexturedAlphaQuads_Linear)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TexturedAlphaQuads_Point)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlatAlphaQuads)->Arg(100)->Arg(16)->Unit(benchmark::kMillisecond);
+// Wall-clock time: with several threads the calling thread's CPU time would flatter.
+#define VEKO_FILL_ARGS                                                                             \
+    ArgsProduct({{100, 16}, {1, 8}})                                                               \
+        ->ArgNames({"side", "threads"})                                                            \
+        ->UseRealTime()                                                                            \
+        ->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_TexturedAlphaQuads_Linear)->VEKO_FILL_ARGS;
+BENCHMARK(BM_TexturedAlphaQuads_Point)->VEKO_FILL_ARGS;
+BENCHMARK(BM_FlatAlphaQuads)->VEKO_FILL_ARGS;
+#undef VEKO_FILL_ARGS
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

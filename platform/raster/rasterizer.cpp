@@ -10,7 +10,13 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include <emmintrin.h>
 
@@ -171,6 +177,159 @@ struct Plane
 
 } // namespace
 
+namespace
+{
+
+// Threads that take bands of rows of large draws: created once, at most 8 with the caller,
+// VEKO_RASTER_THREADS=n to choose (1: no threads).
+class BandPool
+{
+public:
+    static BandPool& Get()
+    {
+        static BandPool pool;
+        return pool;
+    }
+
+    // Threads including the caller.
+    std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
+
+    // Runs job(0) .. job(bands - 1) on the pool's threads and the caller and returns when all
+    // are done; false (nothing run) when another thread is using the pool.
+    template <class Job>
+    bool Run(std::uint32_t bands, const Job& job)
+    {
+        std::unique_lock<std::mutex> owner(dispatch_, std::try_to_lock);
+        if (!owner.owns_lock() || threads_.empty())
+            return false;
+        const Task task = [](const void* j, std::uint32_t b) { (*static_cast<const Job*>(j))(b); };
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            task_ = task;
+            job_ = &job;
+            bands_ = bands;
+            next_.store(0);
+            pending_.store(static_cast<std::uint32_t>(threads_.size()));
+            generation_.fetch_add(1, std::memory_order_release);
+        }
+        wake_.notify_all();
+        Work(task, &job, bands);
+        // Draws follow each other closely: wait spinning for a while before sleeping.
+        if (!SpinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; }))
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            done_.wait(lock, [&] { return pending_.load() == 0; });
+        }
+        return true;
+    }
+
+private:
+    using Task = void (*)(const void*, std::uint32_t);
+
+    BandPool()
+    {
+        std::uint32_t n = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
+        if (const char* env = std::getenv("VEKO_RASTER_THREADS"))
+        {
+            const long v = std::strtol(env, nullptr, 10);
+            if (v >= 1)
+                n = static_cast<std::uint32_t>(std::min(v, 8L));
+        }
+        for (std::uint32_t i = 1; i < n; ++i)
+            threads_.emplace_back([this] { Loop(); });
+    }
+    ~BandPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_.store(true);
+        }
+        wake_.notify_all();
+        for (auto& t : threads_)
+            t.join();
+    }
+
+    // Polls `ready` for up to 200 microseconds; true once it holds.
+    template <class Ready>
+    static bool SpinUntil(const Ready& ready)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (int i = 0;; ++i)
+        {
+            if (ready())
+                return true;
+            _mm_pause();
+            if ((i & 63) == 63 && std::chrono::steady_clock::now() > end)
+                return false;
+        }
+    }
+
+    void Work(Task task, const void* job, std::uint32_t bands)
+    {
+        for (std::uint32_t b; (b = next_.fetch_add(1)) < bands;)
+            task(job, b);
+    }
+
+    void Loop()
+    {
+        std::uint64_t seen = 0;
+        for (;;)
+        {
+            const auto posted = [&]
+            { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; };
+            if (!SpinUntil(posted))
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                wake_.wait(lock, posted);
+            }
+            if (stop_.load())
+                return;
+            Task task;
+            const void* job;
+            std::uint32_t bands;
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                seen = generation_.load();
+                task = task_;
+                job = job_;
+                bands = bands_;
+            }
+            Work(task, job, bands);
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                done_.notify_one();
+            }
+        }
+    }
+
+    std::mutex dispatch_; // held by the thread whose draw runs
+    std::mutex m_;        // guards the task fields; the condition variables' mutex
+    std::condition_variable wake_, done_;
+    Task task_ = nullptr;
+    const void* job_ = nullptr;
+    std::uint32_t bands_ = 0;
+    std::atomic<std::uint32_t> pending_{0};
+    std::atomic<std::uint32_t> next_{0};
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+std::atomic<std::uint32_t> gMaxThreads{8};
+
+} // namespace
+
+void SetMaxThreads(std::uint32_t n)
+{
+    gMaxThreads.store(std::clamp<std::uint32_t>(n, 1, 8));
+}
+
+std::uint32_t MaxThreads()
+{
+    return std::min(gMaxThreads.load(), BandPool::Get().Size());
+}
+
 struct Rasterizer::Impl
 {
     // Per draw
@@ -191,6 +350,10 @@ struct Rasterizer::Impl
     std::vector<float> clipBuf;
 
     void Run(const PipelineState& state, const DrawCall& call);
+    void Primitives(const float* records, std::uint32_t first, std::uint32_t len);
+    std::uint32_t Bands(std::uint32_t vertices, std::int32_t& top, std::int32_t& bottom) const;
+    void RunBand(const Impl& master, const float* records, std::uint32_t len, std::int32_t top,
+                 std::int32_t bottom);
     bool SetupDraw();
     void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
     void Triangle(const float* v0, const float* v1, const float* v2);
@@ -514,38 +677,137 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     // strips carry their last vertices over into the next chunk.
     constexpr std::uint32_t kChunk = 3072; // a multiple of 2 and 3
     const std::uint32_t overlap = topo == 5 ? 2 : topo == 3 ? 1 : 0;
-    const bool wire = state.raster.fillMode == 2;
+    // One chunk of a large enough draw is split into bands of rows, one per thread.
+    if (n <= kChunk)
+    {
+        ShadeVertices(call, 0, n);
+        std::int32_t top = 0, bottom = 0;
+        const std::uint32_t bands = Bands(n, top, bottom);
+        if (bands > 1 &&
+            BandPool::Get().Run(bands,
+                                [&](std::uint32_t band)
+                                {
+                                    // Even band edges: a 4 x 2 block never straddles two bands.
+                                    const std::int64_t rows = bottom - top;
+                                    const auto edge = [&](std::uint32_t k) {
+                                        return static_cast<std::int32_t>(
+                                            top + ((rows * k / bands) & ~std::int64_t{1}));
+                                    };
+                                    const std::int32_t y1 =
+                                        band + 1 == bands ? bottom : edge(band + 1);
+                                    thread_local Impl worker;
+                                    worker.RunBand(*this, vsOut.data(), n, edge(band), y1);
+                                }))
+            return;
+        Primitives(vsOut.data(), 0, n);
+        return;
+    }
     for (std::uint32_t first = 0;;)
     {
         const std::uint32_t len = std::min(kChunk, n - first);
         ShadeVertices(call, first, len);
-        auto rec = [&](std::uint32_t i) { return &vsOut[static_cast<std::size_t>(i) * recStride]; };
-        switch (topo)
-        {
-        case 4:
-        case 5:
-            for (std::uint32_t t = 0; t + 2 < len; t += topo == 4 ? 3 : 1)
-            {
-                const float* a = rec(t);
-                const float* b = rec(t + 1);
-                const float* c = rec(t + 2);
-                if (topo == 5 && ((first + t) & 1)) // odd triangles of a strip turn back
-                    std::swap(b, c);
-                if (wire)
-                    Wireframe(a, b, c);
-                else
-                    Triangle(a, b, c);
-            }
-            break;
-        default:
-            for (std::uint32_t l = 0; l + 1 < len; l += topo == 2 ? 2 : 1)
-                Line(rec(l), rec(l + 1), rec(l));
-            break;
-        }
+        Primitives(vsOut.data(), first, len);
         if (first + len >= n)
             break;
         first += len - overlap;
     }
+}
+
+// The primitives of vertices [first, first + len) of the draw, whose records are `records`.
+void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std::uint32_t len)
+{
+    const std::uint32_t topo = st->topology;
+    const bool wire = st->raster.fillMode == 2;
+    auto rec = [&](std::uint32_t i) { return records + static_cast<std::size_t>(i) * recStride; };
+    switch (topo)
+    {
+    case 4:
+    case 5:
+        for (std::uint32_t t = 0; t + 2 < len; t += topo == 4 ? 3 : 1)
+        {
+            const float* a = rec(t);
+            const float* b = rec(t + 1);
+            const float* c = rec(t + 2);
+            if (topo == 5 && ((first + t) & 1)) // odd triangles of a strip turn back
+                std::swap(b, c);
+            if (wire)
+                Wireframe(a, b, c);
+            else
+                Triangle(a, b, c);
+        }
+        break;
+    default:
+        for (std::uint32_t l = 0; l + 1 < len; l += topo == 2 ? 2 : 1)
+            Line(rec(l), rec(l + 1), rec(l));
+        break;
+    }
+}
+
+// How many bands of rows the shaded vertices [0, vertices) are worth, and the rows [top,
+// bottom) they may cover: their screen bounding box within the clip rectangle (all of it when
+// a vertex lies behind the eye or is not finite). One band when the area is small.
+std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
+                                      std::int32_t& bottom) const
+{
+    const std::uint32_t threads = std::min(MaxThreads(), BandPool::Get().Size());
+    if (threads < 2)
+        return 1;
+    const Viewport& vp = st->viewport;
+    float x0 = static_cast<float>(clipX1), x1 = static_cast<float>(clipX0);
+    float y0 = static_cast<float>(clipY1), y1 = static_cast<float>(clipY0);
+    bool whole = false;
+    for (std::uint32_t i = 0; i < vertices && !whole; ++i)
+    {
+        const float* p = &vsOut[static_cast<std::size_t>(i) * recStride + posOffset];
+        if (!(p[3] > 1e-3f) || !std::isfinite(p[0]) || !std::isfinite(p[1]))
+        {
+            whole = true;
+            break;
+        }
+        const float sx = (p[0] / p[3] + 1.0f) * vp.width * 0.5f + vp.x;
+        const float sy = (1.0f - p[1] / p[3]) * vp.height * 0.5f + vp.y;
+        x0 = std::min(x0, sx);
+        x1 = std::max(x1, sx);
+        y0 = std::min(y0, sy);
+        y1 = std::max(y1, sy);
+    }
+    if (whole)
+    {
+        x0 = static_cast<float>(clipX0);
+        x1 = static_cast<float>(clipX1);
+        y0 = static_cast<float>(clipY0);
+        y1 = static_cast<float>(clipY1);
+    }
+    // Rows a little beyond the box (pixel centres, rounding), kept within the clip rectangle.
+    const auto clampRow = [&](float y)
+    {
+        return static_cast<std::int32_t>(
+            std::clamp(y, static_cast<float>(clipY0), static_cast<float>(clipY1)));
+    };
+    top = clampRow(std::floor(y0) - 1.0f) & ~1;
+    bottom = clampRow(std::ceil(y1) + 2.0f);
+    top = std::max(top, clipY0 & ~1);
+    const float width =
+        std::clamp(x1, float(clipX0), float(clipX1)) - std::clamp(x0, float(clipX0), float(clipX1));
+    const float area = std::max(width, 0.0f) * static_cast<float>(bottom - top);
+    constexpr float kPixelsPerBand = 1024.0f;
+    const auto byArea = static_cast<std::uint32_t>(std::min(area / kPixelsPerBand, 64.0f));
+    const auto byRows = static_cast<std::uint32_t>(std::max(bottom - top, 0) / 8);
+    return std::max<std::uint32_t>(1, std::min({threads, byArea, byRows}));
+}
+
+// Rows [top, bottom) of a draw whose vertices `master` has shaded.
+void Rasterizer::Impl::RunBand(const Impl& master, const float* records, std::uint32_t len,
+                               std::int32_t top, std::int32_t bottom)
+{
+    st = master.st;
+    if (!SetupDraw())
+        return;
+    clipY0 = std::max(clipY0, top);
+    clipY1 = std::min(clipY1, bottom);
+    if (clipY0 >= clipY1)
+        return;
+    Primitives(records, 0, len);
 }
 
 // ---- clipping --------------------------------------------------------------------------------

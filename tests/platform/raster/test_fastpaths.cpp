@@ -1,6 +1,7 @@
 // The rasterizer's fast paths against its general paths, bit for bit, over tables and random
 // inputs: they must never give a different result.
 #include "exec.h"
+#include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
 
@@ -228,4 +229,128 @@ TEST(FastPaths, OutputMergerMatchesTheGeneralBlendBitForBit)
             old[l] = static_cast<std::uint32_t>(rng());
         ASSERT_TRUE(check(colour, old));
     }
+}
+
+namespace
+{
+
+std::shared_ptr<const raster::Program> Program(const char* source)
+{
+    platform::shader::Module m;
+    std::string errors;
+    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors;
+    return raster::Program::Create(m);
+}
+
+} // namespace
+
+TEST(FastPaths, DrawsSplitIntoBandsOfRowsMatchOneThread)
+{
+    raster::SetMaxThreads(8);
+    if (raster::MaxThreads() < 2)
+        GTEST_SKIP() << "the rasterizer has no threads here";
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Position 0 o0 xyzw float position
+output TEXCOORD 0 o1 xy float
+output COLOR 0 o2 xyzw float
+mov o0, v0
+mov o1.xy, v1.xyxx
+mov o2, v2
+)");
+    const auto ps = Program(R"(ps_4_0
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Target 0 o0 xyzw float target
+temps 1
+sample r0, v1.xyxx, t0, s0
+mul o0, r0, v2
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 203, kH = 157; // odd sizes: bands end inside blocks' reach
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> pos(-1.4f, 1.4f), w(0.6f, 1.8f), uv(-1.5f, 2.5f),
+        col(0.0f, 1.0f);
+    // Position (x y z w), texture coordinate, colour; large triangles and lines.
+    std::vector<float> vertices;
+    for (int i = 0; i < 240; ++i)
+    {
+        const float ww = i % 3 == 0 ? 1.0f : i % 7 == 0 ? -0.5f : w(rng); // some behind the eye
+        const float v[10] = {pos(rng) * ww,
+                             pos(rng) * ww,
+                             col(rng) * ww * 1.1f,
+                             ww,
+                             uv(rng),
+                             uv(rng),
+                             col(rng),
+                             col(rng),
+                             col(rng),
+                             col(rng)};
+        vertices.insert(vertices.end(), v, v + 10);
+    }
+    std::vector<std::uint8_t> texels(13 * 9 * 4);
+    for (auto& b : texels)
+        b = static_cast<std::uint8_t>(rng());
+
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 24, false};
+    s.inputElementCount = 3;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * 4, 40,
+                    0};
+    s.ps.textures[0] = {texels.data(), 13, 9, 13 * 4, raster::format::B8G8R8A8_UNORM};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+
+    struct Case
+    {
+        std::uint32_t topology, fill, filter, address;
+        bool blend, depth;
+    };
+    const Case cases[] = {
+        {4, 3, 0x15, 1, true, false}, {4, 3, 0x14, 2, true, true},   {4, 3, 0x10, 3, false, true},
+        {4, 3, 0x00, 4, true, false}, {5, 3, 0x15, 5, false, false}, {4, 2, 0x15, 1, true, false},
+        {2, 3, 0x15, 1, true, false}, {3, 3, 0x00, 3, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        s.topology = c.topology;
+        s.raster.fillMode = c.fill;
+        s.ps.samplers[0].filter = c.filter;
+        s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = c.address;
+        s.blend = {c.blend, 5, 6, 1, 5, 6, 1, 0xF};
+        s.depth = {c.depth, true, 2};
+        std::vector<std::uint8_t> result[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            raster::SetMaxThreads(run == 0 ? 1 : 8);
+            std::vector<std::uint8_t> target(kW * kH * 4, 90);
+            std::vector<float> depth(kW * kH, 0.7f);
+            s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            s.depthTarget = {reinterpret_cast<std::uint8_t*>(depth.data()), kW, kH, kW * 4};
+            raster::Rasterizer r;
+            // Draws of one big triangle each, then of many.
+            for (std::uint32_t first = 0; first + 3 <= 30; first += 3)
+                r.Draw(s, raster::DrawCall{false, 3, first, 0});
+            r.Draw(s, raster::DrawCall{false, 210, 30, 0});
+            result[run] = target;
+            result[run].insert(result[run].end(), reinterpret_cast<std::uint8_t*>(depth.data()),
+                               reinterpret_cast<std::uint8_t*>(depth.data() + depth.size()));
+        }
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < kW * kH * 4; ++i)
+            drawn += result[0][i] != 90;
+        EXPECT_GT(drawn, 1000u) << "topology " << c.topology;
+        EXPECT_TRUE(result[0] == result[1])
+            << "topology " << c.topology << " fill " << c.fill << " filter " << c.filter;
+    }
+    raster::SetMaxThreads(8);
 }

@@ -235,6 +235,13 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Large draws are split into bands of rows drawn on several threads (the result is the same
+// as on one). The threads are created once, as many as the machine has cores, at most 8, or
+// as VEKO_RASTER_THREADS says (1: none). SetMaxThreads limits how many a draw uses (1: the
+// calling thread only); MaxThreads tells the current limit.
+void SetMaxThreads(std::uint32_t n);
+std::uint32_t MaxThreads();
+
 // Float to 8-bit UNORM as the platform converts: NaN to 0, clamp to [0, 1], scale by 255, add
 // 0.5 and truncate.
 std::uint8_t FloatToUnorm8(float v);

@@ -166,4 +166,40 @@ TEST(Conformance, DISABLED_SingularRotScaleAndAffineInversesKeepTheLastColumnZer
     }
 }
 
+// Pending in the quaternion product: w is summed as (qw pw - qx px) + (-qy py - qz pz); the
+// product's rule is qw pw - ((qx px + qy py) + qz pz), which differs in the last bits for about
+// 40% of random pairs (and gives 0 instead of -2^-27 for the first pair below). x, y and z
+// already follow their rule exactly.
+TEST(Conformance, DISABLED_QuatProductSumsTheRealPartAsItsRuleGroupsIt)
+{
+    struct Case
+    {
+        float q[4];
+        float p[4];
+    };
+    const Case cases[] = {
+        {{0.3f, -0.7f, 0.2f, 0.6f}, {0.9f, 0.1f, -0.4f, 0.2f}},
+        {{0.1f, 0.2f, 0.3f, 0.9f}, {0.7f, -0.3f, 0.5f, 0.4f}},
+        {{0.11f, 0.23f, 0.37f, 0.41f}, {0.53f, 0.61f, 0.79f, 0.83f}},
+    };
+    for (const Case& c : cases)
+    {
+        const float* q = c.q;
+        const float* p = c.p;
+        const float xx = q[0] * p[0];
+        const float yy = q[1] * p[1];
+        const float zz = q[2] * p[2];
+        const float ww = q[3] * p[3];
+        const float dot = (xx + yy) + zz;
+        const float x = q[0] * p[3] + p[0] * q[3] + (q[2] * p[1] - q[1] * p[2]);
+        const float y = q[1] * p[3] + p[1] * q[3] + (q[0] * p[2] - q[2] * p[0]);
+        const float z = q[2] * p[3] + p[2] * q[3] + (q[1] * p[0] - q[0] * p[1]);
+        const Quat r = Quat(q[0], q[1], q[2], q[3]) * Quat(p[0], p[1], p[2], p[3]);
+        EXPECT_EQ(Bits(r.qx()), Bits(x));
+        EXPECT_EQ(Bits(r.qy()), Bits(y));
+        EXPECT_EQ(Bits(r.qz()), Bits(z));
+        EXPECT_EQ(Bits(r.real()), Bits(ww - dot)) << r.real() << " vs " << ww - dot;
+    }
+}
+
 } // namespace

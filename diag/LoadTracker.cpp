@@ -3,6 +3,7 @@
 #include "LoadBanner.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -48,6 +49,14 @@ void WriteCount(const char* path, std::int32_t count)
     std::fwrite(bytes, 1, 4, file);
     std::fclose(file);
 }
+
+// The count moves as a 32-bit counter: past either end of its range it wraps around, whatever
+// value a file left behind holds.
+std::int32_t Step(std::int32_t count, int by)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) +
+                                     static_cast<std::uint32_t>(by));
+}
 } // namespace
 
 LoadTracker::LoadTracker()
@@ -64,7 +73,7 @@ LoadTracker::LoadTracker()
         WriteCount(path, count);
         firstAttach = true;
     }
-    WriteCount(path, count + 1);
+    WriteCount(path, Step(count, 1));
     if (firstAttach)
         LoadBanner::ShowOnce();
 }
@@ -76,8 +85,9 @@ LoadTracker::~LoadTracker()
     CounterPath(path);
     std::int32_t count = CounterFile::Unread;
     ReadCount(path, count);
-    WriteCount(path, count - 1);
-    if (count - 1 == 0)
+    const std::int32_t left = Step(count, -1);
+    WriteCount(path, left);
+    if (left == 0)
         LoadBanner::CleanUpOnce();
 }
 

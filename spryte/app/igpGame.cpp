@@ -93,17 +93,22 @@ void igpGame::privPostRender()
 
 void igpGame::privPostUnLoadContent()
 {
+    // A game the game holder does not hold never got past its start (the start failed, or
+    // another game of the process holds the singletons): the managers and the device holder
+    // are not its own, so it releases only its own objects and deletes itself.
+    igpGameMan* holder = igpGameMan::privInstance();
+    if (!holder || holder->pGame != this)
+    {
+        proCleanup();
+        delete this;
+        return;
+    }
+
     privDestroyContent();
     igpDirectXDeviceMan::Destroy();
     proCleanup();
-
-    // The game holder deletes this game, last. A game the holder does not hold (the start
-    // failed before it was bound, or another game of the process holds it) deletes itself.
-    igpGameMan* holder = igpGameMan::privInstance();
-    const bool held = holder && holder->pGame == this;
+    // The game holder deletes this game, last.
     igpGameMan::Destroy();
-    if (!held)
-        delete this;
 }
 
 float igpGame::GetTime()

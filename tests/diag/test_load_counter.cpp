@@ -131,7 +131,12 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+        fs::remove(dir.parent_path() / (dir.filename().string() + ".out"));
+        fs::remove(dir.parent_path() / (dir.filename().string() + ".err"));
+    }
 
     fs::path Folder() const { return dir / "Veko"; }
     fs::path Counter() const { return Folder() / "DLL_COUNT.bin"; }
@@ -193,6 +198,19 @@ TEST_F(LoadCounter, ShortFileCountsFrom43981)
     // The first attach writes 43981 + 1; every further tracker counts on from there.
     EXPECT_EQ(run.countAfterLoad, 43981 + run.trackers);
     EXPECT_EQ(ReadCount(Counter()), 43981);
+    EXPECT_EQ(run.out, "");
+}
+
+// The count is a 32-bit counter: from the largest value it wraps to the smallest on the way up
+// and back on the way down, and nothing else happens (no banner, no clean-up).
+TEST_F(LoadCounter, CountWrapsAtTheEndsOfItsRange)
+{
+    fs::create_directories(Folder());
+    WriteBytes(Counter(), {0xFF, 0xFF, 0xFF, 0x7F});
+    ProbeRun run = RunProbe(dir, {TENSEL_LIB});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.countAfterLoad, -2147483648L + run.trackers - 1);
+    EXPECT_EQ(ReadCount(Counter()), 2147483647L);
     EXPECT_EQ(run.out, "");
 }
 

@@ -98,5 +98,9 @@ enum class DxgiFailure
 };
 void SetDxgiFailure(DxgiFailure where);
 int CreateDxgiFactoryCalls();
+// The refresh-rate query's DXGI calls and the releases of what they handed out, in order, e.g.
+// "EnumOutputs(0)", "GetDisplayModeList(87, 1, 0, null)", "Release IDXGIOutput".
+std::vector<std::string> DxgiLog();
+void ClearDxgiLog();
 
 } // namespace spryte_test

@@ -138,4 +138,56 @@ TEST(EngineSingletons, GameHolderBindsTheRunningGame)
     RUN_ISOLATED(CheckGameSingleton());
 }
 
+// One game runs per process: a second one cannot register the window class, shows the window
+// box and ends. Started while the first runs, its end leaves the first game, its device holder
+// and its objects alone; started after the first has ended, it ends just as cleanly.
+void CheckSecondGame(bool whileFirstRuns)
+{
+    const auto runSecond = []
+    {
+        ut::ClearRecordedMessageBoxes();
+        ScriptedGame second;
+        second.Run();
+        ASSERT_EQ(second.rows.size(), 1u);
+        EXPECT_EQ(second.rows[0].hook, "Initialize");
+        const std::vector<ut::MessageBoxRecord> boxes = ut::RecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Failed to create applicaiton window.");
+    };
+
+    ScriptedGame first;
+    Veko::igpGame* internal = first.GetIGP();
+    first.onLoadContent = [&](ScriptedGame& g)
+    {
+        if (!whileFirstRuns)
+            return;
+        const std::size_t live = d3dt::LiveObjectCount();
+        runSecond();
+        EXPECT_EQ(Veko::igpGameMan::GetGame(), internal);
+        EXPECT_EQ(Veko::igpDirectXDeviceMan::GetDevice(), g.Engine().pDevice);
+        EXPECT_EQ(Veko::igpDirectXDeviceMan::GetContext(), g.Engine().pContext);
+        EXPECT_EQ(d3dt::LiveObjectCount(), live);
+    };
+    first.onUpdate = [](ScriptedGame&) { PostQuitMessage(0); };
+    first.Run();
+    EXPECT_EQ(first.frame, 2);
+    EXPECT_EQ(first.rows.back().hook, "UnloadContent");
+    EXPECT_EQ(d3dt::LiveObjectCount(), 0u);
+
+    if (!whileFirstRuns)
+        runSecond();
+    EXPECT_EQ(d3dt::LiveObjectCount(), 0u);
+    EXPECT_EQ(d3dt::OverReleaseCount(), 0u);
+    EXPECT_EQ(Veko::igpGameMan::GetGame(), nullptr);
+}
+
+TEST(EngineSingletons, SecondGameEndsAtTheWindowAndLeavesTheFirstAlone)
+{
+    for (bool whileFirstRuns : {true, false})
+    {
+        SCOPED_TRACE(whileFirstRuns ? "while the first runs" : "after the first");
+        RUN_ISOLATED(CheckSecondGame(whileFirstRuns));
+    }
+}
+
 } // namespace

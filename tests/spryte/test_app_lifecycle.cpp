@@ -430,12 +430,16 @@ void CheckSizeSetting()
         ASSERT_TRUE(ut::GetWindowInfo(g.Engine().hWnd, &info));
         EXPECT_EQ(info.clientWidth, 320);
         EXPECT_EQ(g.Engine().viewport.Width, 320.0f);
+        g.SetWindowName("renamed later");
+        EXPECT_EQ(std::string(g.Engine().pWindowName), "renamed later");
+        ASSERT_TRUE(ut::GetWindowInfo(g.Engine().hWnd, &info));
+        EXPECT_EQ(info.title, "Default");
     };
     game.onUpdate = [](ScriptedGame&) { PostQuitMessage(0); };
     game.Run();
 }
 
-TEST(EngineSettings, SizeTakesEffectWhenSetInInitialize)
+TEST(EngineSettings, SizeAndNameTakeEffectWhenSetInInitialize)
 {
     RUN_ISOLATED(CheckSizeSetting());
 }

@@ -25,6 +25,7 @@ void PreparePlatform()
     d3dt::Reset();
     d3dt::StartRecording();
     SetDxgiFailure(DxgiFailure::None);
+    ClearDxgiLog();
 }
 
 bool RunInline()
@@ -117,13 +118,15 @@ namespace
 
 std::atomic<DxgiFailure> gFailure{DxgiFailure::None};
 std::atomic<int> gFactoryCalls{0};
+// The query runs on the thread of the run; the log needs no lock.
+std::vector<std::string> gDxgiLog;
 
-// Forwards everything to the real object; owns one reference of it.
+// Forwards everything to the real object; owns one reference of it and logs its last release.
 template <class Interface>
 class Forwarder : public Interface
 {
 public:
-    explicit Forwarder(Interface* inner) : real(inner) {}
+    Forwarder(Interface* inner, const char* what) : real(inner), label(what) {}
 
     HRESULT WINAPI QueryInterface(REFIID riid, void** ppv) override
     {
@@ -135,6 +138,7 @@ public:
         const ULONG left = --count;
         if (left == 0)
         {
+            gDxgiLog.push_back(std::string("Release ") + label);
             real->Release();
             delete this;
         }
@@ -159,16 +163,21 @@ public:
 
 protected:
     Interface* real;
+    const char* label;
     ULONG count = 1;
 };
 
 class TestOutput : public Forwarder<IDXGIOutput>
 {
 public:
-    using Forwarder::Forwarder;
+    explicit TestOutput(IDXGIOutput* inner) : Forwarder(inner, "IDXGIOutput") {}
     HRESULT WINAPI GetDisplayModeList(DXGI_FORMAT format, UINT flags, UINT* numModes,
                                       DXGI_MODE_DESC* modes) override
     {
+        gDxgiLog.push_back("GetDisplayModeList(" + std::to_string(format) + ", " +
+                           std::to_string(flags) + ", " +
+                           (numModes ? std::to_string(*numModes) : std::string("null")) + ", " +
+                           (modes ? "entries" : "null") + ")");
         const DxgiFailure failure = gFailure;
         if ((failure == DxgiFailure::ModeCount && !modes) ||
             (failure == DxgiFailure::ModeEntries && modes))
@@ -181,9 +190,10 @@ public:
 class TestAdapter : public Forwarder<IDXGIAdapter>
 {
 public:
-    using Forwarder::Forwarder;
+    explicit TestAdapter(IDXGIAdapter* inner) : Forwarder(inner, "IDXGIAdapter") {}
     HRESULT WINAPI EnumOutputs(UINT index, IDXGIOutput** output) override
     {
+        gDxgiLog.push_back("EnumOutputs(" + std::to_string(index) + ")");
         *output = nullptr;
         if (gFailure == DxgiFailure::EnumOutputs)
             return DXGI_ERROR_NOT_FOUND;
@@ -199,9 +209,10 @@ public:
 class TestFactory : public Forwarder<IDXGIFactory>
 {
 public:
-    using Forwarder::Forwarder;
+    explicit TestFactory(IDXGIFactory* inner) : Forwarder(inner, "IDXGIFactory") {}
     HRESULT WINAPI EnumAdapters(UINT index, IDXGIAdapter** adapter) override
     {
+        gDxgiLog.push_back("EnumAdapters(" + std::to_string(index) + ")");
         *adapter = nullptr;
         if (gFailure == DxgiFailure::EnumAdapters)
             return DXGI_ERROR_NOT_FOUND;
@@ -238,6 +249,16 @@ int CreateDxgiFactoryCalls()
     return gFactoryCalls;
 }
 
+std::vector<std::string> DxgiLog()
+{
+    return gDxgiLog;
+}
+
+void ClearDxgiLog()
+{
+    gDxgiLog.clear();
+}
+
 } // namespace spryte_test
 
 // Takes the place of the layer's CreateDXGIFactory for the engine library (the program's own
@@ -247,6 +268,8 @@ extern "C" WINAPI_EXPORT HRESULT WINAPI CreateDXGIFactory(REFIID riid, void** pp
 {
     using namespace spryte_test;
     ++gFactoryCalls;
+    gDxgiLog.push_back(riid == IID_IDXGIFactory ? "CreateDXGIFactory(IDXGIFactory)"
+                                                : "CreateDXGIFactory(another interface)");
     *ppFactory = nullptr;
     if (gFailure == DxgiFailure::CreateFactory)
         return E_FAIL;

@@ -6,6 +6,8 @@
 #include "igpDirectXDeviceMan.h"
 #include "winapi/user32.h"
 
+#include <exception>
+
 namespace
 {
 
@@ -329,6 +331,78 @@ void CheckQueryWithoutVsync()
 TEST(EngineDevice, QueryWithoutVsyncLeavesDxgiAlone)
 {
     RUN_ISOLATED(CheckQueryWithoutVsync());
+}
+
+// The query's DXGI calls with their arguments, and what it releases, in order: on success and
+// at each failing step (which releases what it obtained before it throws).
+struct QueryCallsCase
+{
+    const char* what;
+    DxgiFailure failure;
+    std::vector<std::string> calls;
+};
+
+void CheckQueryCalls(const std::vector<QueryCallsCase>& cases)
+{
+    ut::SetVirtualDisplay(1920, 1080, {{1920, 1080, 60, 1}, {640, 480, 60, 1}, {400, 300, 75, 1}});
+    ScriptedGame game;
+    QuitAtOnce(game);
+    game.onLoadContent = [&cases](ScriptedGame& g)
+    {
+        // The start's own query, with vsync 1 from wWinMain.
+        EXPECT_EQ(DxgiLog(), cases[0].calls) << "the start's query";
+        for (const QueryCallsCase& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            SetDxgiFailure(c.failure);
+            ClearDxgiLog();
+            ut::ClearRecordedMessageBoxes();
+            bool threw = false;
+            try
+            {
+                g.Engine().QueryRefreshRate(400, 300, 1);
+            }
+            catch (std::exception* e)
+            {
+                threw = true;
+                delete e;
+            }
+            EXPECT_EQ(threw, c.failure != DxgiFailure::None);
+            EXPECT_EQ(ut::RecordedMessageBoxes().size(), threw ? 1u : 0u);
+            EXPECT_EQ(DxgiLog(), c.calls);
+        }
+        SetDxgiFailure(DxgiFailure::None);
+    };
+    game.Run();
+}
+
+TEST(EngineDevice, RefreshRateQueryCallsAndReleases)
+{
+    const std::string factory = "CreateDXGIFactory(IDXGIFactory)", adapters = "EnumAdapters(0)",
+                      outputs = "EnumOutputs(0)", count = "GetDisplayModeList(87, 1, 0, null)",
+                      entries = "GetDisplayModeList(87, 1, 3, entries)",
+                      releaseOutput = "Release IDXGIOutput",
+                      releaseAdapter = "Release IDXGIAdapter",
+                      releaseFactory = "Release IDXGIFactory";
+    const std::vector<QueryCallsCase> cases = {
+        {"all succeed",
+         DxgiFailure::None,
+         {factory, adapters, outputs, count, entries, releaseOutput, releaseAdapter,
+          releaseFactory}},
+        {"no factory", DxgiFailure::CreateFactory, {factory}},
+        {"no adapter", DxgiFailure::EnumAdapters, {factory, adapters, releaseFactory}},
+        {"no output",
+         DxgiFailure::EnumOutputs,
+         {factory, adapters, outputs, releaseAdapter, releaseFactory}},
+        {"no mode count",
+         DxgiFailure::ModeCount,
+         {factory, adapters, outputs, count, releaseOutput, releaseAdapter, releaseFactory}},
+        {"no mode entries",
+         DxgiFailure::ModeEntries,
+         {factory, adapters, outputs, count, entries, releaseOutput, releaseAdapter,
+          releaseFactory}},
+    };
+    RUN_ISOLATED(CheckQueryCalls(cases));
 }
 
 // The window procedure, called directly.

@@ -8,9 +8,13 @@ namespace Veko
 {
 
 class igpGame;
+class aocMouse;
 
 class SPRYTE_API aocGame
 {
+    // The mouse reads the window and the stored size of the game's internal game.
+    friend class aocMouse;
+
 public:
     // Creates the internal game: window name "Default", 400 x 300 pixels, clear colour 0.
     aocGame();

@@ -28,6 +28,8 @@ using Hint = Mat4::Hint;
 const Elems kSingularBlock = {1, 2, 3, 0, 2, 4, 6, 0, 0, 1, 1, 0, 0, 0, 0, 1};
 // The same block with a translation.
 const Elems kSingularAffine = {1, 2, 3, 0, 2, 4, 6, 0, 0, 1, 1, 0, 5, 6, 7, 1};
+// A mirror (det = -8): 1/det is negative, and 0 times it would be -0.
+const Elems kMirror = {-2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 // The slot places outside the 3x3 block: m3, m7, m11, m12, m13, m14 (m15 is checked apart).
 constexpr int kOutside[] = {3, 7, 11, 12, 13, 14};
@@ -73,19 +75,24 @@ Elems KindElems(unsigned hint)
 TEST(Conformance, SingularMat3InverseKeepsTheIdentityRest)
 {
     // det = 0: the nine elements are non-finite, the other seven floats are still those of
-    // an identity, as for every whole Mat3 the class produces.
+    // an identity (+0 and 1), as for every whole Mat3 the class produces; likewise for a
+    // negative determinant.
     const Mat3 singular(Vec3(1, 2, 3), Vec3(2, 4, 6), Vec3(0, 1, 1));
+    const Mat3 mirror(Vec3(-2, 0, 0), Vec3(0, 4, 0), Vec3(0, 0, 1));
     Mat3 inPlace = singular;
     inPlace.inv();
     struct Case
     {
         const char* what;
         Elems slot;
+        bool finite;
     };
-    const Case cases[] = {{"getInv", Slot(singular.getInv())}, {"inv", Slot(inPlace)}};
+    const Case cases[] = {{"getInv", Slot(singular.getInv()), false},
+                          {"inv", Slot(inPlace), false},
+                          {"mirror", Slot(mirror.getInv()), true}};
     for (const Case& c : cases)
     {
-        EXPECT_FALSE(std::isfinite(c.slot[0])) << c.what;
+        EXPECT_EQ(std::isfinite(c.slot[0]), c.finite) << c.what;
         for (int i : kOutside)
         {
             EXPECT_EQ(Bits(c.slot[i]), 0u) << c.what << ": m" << i << " = " << c.slot[i];
@@ -144,7 +151,8 @@ TEST(Conformance, TransposeKeepsOnlyAValidRotHint)
 
 // Pending in the block-inverse kernel: RotScale and Affine scale the transposed adjugate by
 // 1/det3 over all four lanes, so a singular block turns the zero fourth lanes (m3, m7, m11)
-// into 0 * inf = NaN. They should stay 0 like every element a closed form does not name.
+// into 0 * inf = NaN, and a negative determinant into -0. They should stay +0 like every
+// element a closed form does not name.
 TEST(Conformance, DISABLED_SingularRotScaleAndAffineInversesKeepTheLastColumnZero)
 {
     struct Case
@@ -152,12 +160,13 @@ TEST(Conformance, DISABLED_SingularRotScaleAndAffineInversesKeepTheLastColumnZer
         Hint hint;
         Elems elems;
     };
-    const Case cases[] = {{Hint::RotScale, kSingularBlock}, {Hint::Affine, kSingularAffine}};
+    const Case cases[] = {{Hint::RotScale, kSingularBlock},
+                          {Hint::Affine, kSingularAffine},
+                          {Hint::RotScale, kMirror}};
     for (const Case& c : cases)
     {
         const unsigned h = static_cast<unsigned>(c.hint);
         const Elems inv = Elements(HintProbe::Labelled(c.elems, h).getInv());
-        EXPECT_FALSE(std::isfinite(inv[0])) << "hint " << h;
         for (int i : {3, 7, 11})
         {
             EXPECT_EQ(Bits(inv[i]), 0u) << "hint " << h << ": m" << i << " = " << inv[i];

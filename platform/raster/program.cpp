@@ -468,18 +468,37 @@ __attribute__((noinline)) void SampleGeneral(const ExecEnv& env, std::uint32_t t
 namespace
 {
 
-inline __m128i Lo(const vi& v)
+// FloorToInt on four lanes: NaN to 0, clamped to +-2^22 (SSE min and max keep the general
+// path's choices), then the floor, exact there.
+inline __m128i FloorToInt4(__m128 v)
 {
-    __m128i r;
-    std::memcpy(&r, &v, 16);
-    return r;
+    v = _mm_and_ps(v, _mm_cmpeq_ps(v, v));
+    v = _mm_min_ps(v, _mm_set1_ps(4194304.0f));
+    v = _mm_max_ps(v, _mm_set1_ps(-4194304.0f));
+    const __m128i t = _mm_cvttps_epi32(v);
+    return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
 }
-inline __m128i Hi(const vi& v)
+
+// AddressLanes on four lanes, without border flags.
+inline __m128i Address4(__m128i i, std::int32_t n, std::uint32_t mode)
 {
-    __m128i r;
-    std::memcpy(&r, reinterpret_cast<const char*>(&v) + 16, 16);
-    return r;
+    if (mode == 1 && (n & (n - 1)) == 0)
+        return _mm_and_si128(i, _mm_set1_epi32(n - 1));
+    if (mode == 3 || mode < 1 || mode > 5)
+    {
+        const __m128i top = _mm_set1_epi32(n - 1);
+        const __m128i high = _mm_cmpgt_epi32(i, top);
+        i = _mm_or_si128(_mm_and_si128(high, top), _mm_andnot_si128(high, i));
+        return _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+    }
+    alignas(16) std::int32_t r[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(r), i);
+    bool unused = false;
+    for (int& x : r)
+        x = Address(x, n, mode, unused);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(r));
 }
+
 inline void SetHalf(vf& v, int half, __m128 h)
 {
     std::memcpy(reinterpret_cast<char*>(&v) + 16 * half, &h, 16);
@@ -493,20 +512,34 @@ void SampleLinear8(const TextureView& t, const SamplerDesc& s, const vf& u, cons
 {
     const auto w = static_cast<std::int32_t>(t.width);
     const auto h = static_cast<std::int32_t>(t.height);
-    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    const vi fx = FloorToInt((u * fw - 0.5f) * 256.0f + 0.5f);
-    const vi fy = FloorToInt((v * fh - 0.5f) * 256.0f + 0.5f);
-    const vi x0 = fx >> 8, y0 = fy >> 8;
-    vi unused = SplatI(0);
-    const vi xa = AddressLanes(x0, w, s.addressU, unused);
-    const vi xb = AddressLanes(x0 + 1, w, s.addressU, unused);
-    const vi ya = AddressLanes(y0, h, s.addressV, unused);
-    const vi yb = AddressLanes(y0 + 1, h, s.addressV, unused);
     alignas(32) std::int32_t ax[kLanes], bx[kLanes], ay[kLanes], by[kLanes];
-    std::memcpy(ax, &xa, sizeof ax);
-    std::memcpy(bx, &xb, sizeof bx);
-    std::memcpy(ay, &ya, sizeof ay);
-    std::memcpy(by, &yb, sizeof by);
+    alignas(32) std::int32_t kxs[kLanes], kys[kLanes];
+    for (int half = 0; half < 2; ++half)
+    {
+        __m128 uh, vh;
+        std::memcpy(&uh, reinterpret_cast<const char*>(&u) + 16 * half, 16);
+        std::memcpy(&vh, reinterpret_cast<const char*>(&v) + 16 * half, 16);
+        // (c * size - 0.5) * 256 + 0.5, as the general path computes it.
+        const auto fixed = [](__m128 c, std::int32_t size)
+        {
+            return FloorToInt4(_mm_add_ps(
+                _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(c, _mm_set1_ps(static_cast<float>(size))),
+                                      _mm_set1_ps(0.5f)),
+                           _mm_set1_ps(256.0f)),
+                _mm_set1_ps(0.5f)));
+        };
+        const __m128i fx = fixed(uh, w), fy = fixed(vh, h);
+        const __m128i x0 = _mm_srai_epi32(fx, 8), y0 = _mm_srai_epi32(fy, 8);
+        const __m128i oneI = _mm_set1_epi32(1);
+        const auto store = [&](std::int32_t* p, __m128i x)
+        { _mm_store_si128(reinterpret_cast<__m128i*>(p + 4 * half), x); };
+        store(ax, Address4(x0, w, s.addressU));
+        store(bx, Address4(_mm_add_epi32(x0, oneI), w, s.addressU));
+        store(ay, Address4(y0, h, s.addressV));
+        store(by, Address4(_mm_add_epi32(y0, oneI), h, s.addressV));
+        store(kxs, _mm_and_si128(fx, _mm_set1_epi32(255)));
+        store(kys, _mm_and_si128(fy, _mm_set1_epi32(255)));
+    }
     alignas(32) std::uint32_t t00[kLanes], t10[kLanes], t01[kLanes], t11[kLanes];
     for (int l = 0; l < kLanes; ++l)
     {
@@ -533,16 +566,16 @@ void SampleLinear8(const TextureView& t, const SamplerDesc& s, const vf& u, cons
         }
     }
     const bool bgra = t.format == format::B8G8R8A8_UNORM;
-    const vi kx = fx & SplatI(255), ky = fy & SplatI(255);
     const __m128i bytes02 = _mm_set1_epi32(0x00FF00FF), low16 = _mm_set1_epi32(0xFFFF);
     const __m128i full = _mm_set1_epi16(256);
     const __m128 scale = _mm_set1_ps(16711680.0f); // 255 * 65536
     for (int half = 0; half < 2; ++half)
     {
-        const __m128i k = half ? Hi(kx) : Lo(kx);
+        const __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kxs + 4 * half));
         const __m128i wx1 = _mm_or_si128(k, _mm_slli_epi32(k, 16));
         const __m128i wx0 = _mm_sub_epi16(full, wx1);
-        const __m128 ky1 = _mm_cvtepi32_ps(half ? Hi(ky) : Lo(ky));
+        const __m128 ky1 =
+            _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(kys + 4 * half)));
         const __m128 ky0 = _mm_sub_ps(_mm_set1_ps(256.0f), ky1);
         const auto load = [&](const std::uint32_t* p)
         { return _mm_load_si128(reinterpret_cast<const __m128i*>(p + 4 * half)); };
@@ -582,13 +615,33 @@ void SamplePoint8(const TextureView& t, const SamplerDesc& s, const vf& u, const
 {
     const auto w = static_cast<std::int32_t>(t.width);
     const auto h = static_cast<std::int32_t>(t.height);
-    vi unused = SplatI(0);
-    const vi x = AddressLanes(FloorToInt(u * static_cast<float>(w)), w, s.addressU, unused);
-    const vi y = AddressLanes(FloorToInt(v * static_cast<float>(h)), h, s.addressV, unused);
-    const vu texels = Gather(t, x, y);
     const bool bgra = t.format == format::B8G8R8A8_UNORM;
-    for (int c = 0; c < 4; ++c)
-        out[c] = Channel(texels, c, bgra) / 255.0f;
+    const int shift[4] = {bgra ? 16 : 0, 8, bgra ? 0 : 16, 24};
+    for (int half = 0; half < 2; ++half)
+    {
+        __m128 uh, vh;
+        std::memcpy(&uh, reinterpret_cast<const char*>(&u) + 16 * half, 16);
+        std::memcpy(&vh, reinterpret_cast<const char*>(&v) + 16 * half, 16);
+        alignas(16) std::int32_t xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs),
+                        Address4(FloorToInt4(_mm_mul_ps(uh, _mm_set1_ps(static_cast<float>(w)))), w,
+                                 s.addressU));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys),
+                        Address4(FloorToInt4(_mm_mul_ps(vh, _mm_set1_ps(static_cast<float>(h)))), h,
+                                 s.addressV));
+        const auto word = [&](int l)
+        {
+            return _mm_cvtsi32_si128(static_cast<int>(LoadWord(
+                t.data + static_cast<std::size_t>(ys[l]) * t.pitch + std::size_t(xs[l]) * 4)));
+        };
+        const __m128i texels = _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(0), word(1)),
+                                                  _mm_unpacklo_epi32(word(2), word(3)));
+        for (int c = 0; c < 4; ++c)
+            SetHalf(out[c], half,
+                    _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, shift[c]),
+                                                             _mm_set1_epi32(0xFF))),
+                               _mm_set1_ps(255.0f)));
+    }
 }
 
 } // namespace

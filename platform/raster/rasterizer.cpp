@@ -1059,6 +1059,13 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         else
             varying[varyingCount++] = i;
     }
+    // Depth and the pixel positions only where something reads them. With 1/w equal at the
+    // vertices its plane is that value at every pixel (q0 + 0 px + 0 py, q0 > 0), so w is
+    // the same division done once.
+    bool needDepth = depthOn || depthWrite;
+    for (std::uint32_t k = 0; k < varyingCount; ++k)
+        needDepth |= attrs[varying[k]].mode == AttrMode::PosZ;
+    const vf constantW = Splat(1.0f / wPlane.q0);
     for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
     {
         std::int64_t lo[2], hi[2];
@@ -1093,14 +1100,18 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             const float fx = static_cast<float>(static_cast<double>(x) + 0.5 - v[0].fx);
             const vf px = kLaneX + fx;
             std::int32_t xsArr[kLanes], ysArr[kLanes];
-            for (int l = 0; l < kLanes; ++l)
+            vf z = Splat(0.0f);
+            if (needDepth)
             {
-                xsArr[l] = static_cast<std::int32_t>(x) + (l & 3);
-                ysArr[l] = static_cast<std::int32_t>(y) + (l >> 2);
+                for (int l = 0; l < kLanes; ++l)
+                {
+                    xsArr[l] = static_cast<std::int32_t>(x) + (l & 3);
+                    ysArr[l] = static_cast<std::int32_t>(y) + (l >> 2);
+                }
+                z = Splat(zPlane.q0) + Splat(zPlane.qx) * px + Splat(zPlane.qy) * py;
+                z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
+                z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
             }
-            vf z = Splat(zPlane.q0) + Splat(zPlane.qx) * px + Splat(zPlane.qy) * py;
-            z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
-            z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
             if (depthOn && !DepthTest(xsArr, ysArr, mask, z))
                 continue;
             if (!ps)
@@ -1109,8 +1120,10 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                             ysArr, mask, z);
                 continue;
             }
-            const vf iw = Splat(wPlane.q0) + Splat(wPlane.qx) * px + Splat(wPlane.qy) * py;
-            const vf w = 1.0f / iw;
+            const vf w =
+                wPlane.constant
+                    ? constantW
+                    : 1.0f / (Splat(wPlane.q0) + Splat(wPlane.qx) * px + Splat(wPlane.qy) * py);
             for (std::uint32_t k = 0; k < varyingCount; ++k)
             {
                 const std::uint32_t i = varying[k];
@@ -1413,7 +1426,11 @@ void Rasterizer::Impl::Output(const std::int32_t* xs, const std::int32_t* ys, vi
 void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs,
                                    const std::int32_t* ys, vi mask, vf depth)
 {
-    if (!AnyLane(mask))
+    __m128 m0, m1;
+    std::memcpy(&m0, &mask, 16);
+    std::memcpy(&m1, reinterpret_cast<const char*>(&mask) + 16, 16);
+    const int live = _mm_movemask_ps(m0) | _mm_movemask_ps(m1) << 4; // bit l: lane l
+    if (live == 0)
         return;
     if (depthWrite)
         WriteDepth(xs, ys, mask, depth);
@@ -1421,36 +1438,35 @@ void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::in
         return;
     const RenderTarget& t = st->target;
     const bool wide = x >= 0 && static_cast<std::uint32_t>(x) + 4 <= t.width;
-    bool rowLive[2];
     std::uint8_t* row[2];
     vu old = {};
     for (int r = 0; r < 2; ++r)
     {
-        rowLive[r] = mask[4 * r] | mask[4 * r + 1] | mask[4 * r + 2] | mask[4 * r + 3];
-        row[r] = rowLive[r]
-                     ? t.data + static_cast<std::size_t>(y + r) * t.pitch + std::size_t(x) * 4
-                     : nullptr;
-        if (!rowLive[r])
+        const int rowLive = (live >> (4 * r)) & 0xF;
+        row[r] = rowLive ? t.data + static_cast<std::size_t>(y + r) * t.pitch + std::size_t(x) * 4
+                         : nullptr;
+        if (!rowLive)
             continue;
         if (wide)
             std::memcpy(reinterpret_cast<char*>(&old) + 16 * r, row[r], 16);
         else
-            for (int l = 4 * r; l < 4 * r + 4; ++l)
-                if (mask[l])
-                    old[l] = LoadWord(row[r] + (l - 4 * r) * 4);
+            for (int c = 0; c < 4; ++c)
+                if (rowLive & (1 << c))
+                    old[4 * r + c] = LoadWord(row[r] + c * 4);
     }
     vu packed = Shade(old);
     packed = (packed & (vu)mask) | (old & ~(vu)mask);
     for (int r = 0; r < 2; ++r)
     {
-        if (!rowLive[r])
+        const int rowLive = (live >> (4 * r)) & 0xF;
+        if (!rowLive)
             continue;
         if (wide)
             std::memcpy(row[r], reinterpret_cast<const char*>(&packed) + 16 * r, 16);
         else
-            for (int l = 4 * r; l < 4 * r + 4; ++l)
-                if (mask[l])
-                    StoreWord(row[r] + (l - 4 * r) * 4, packed[l]);
+            for (int c = 0; c < 4; ++c)
+                if (rowLive & (1 << c))
+                    StoreWord(row[r] + c * 4, packed[4 * r + c]);
     }
 }
 

@@ -1,7 +1,8 @@
 // Loads the framework's libraries in a given directory, the way a game does, and reports what
 // the diagnostics kit did: debugger output lines on stderr ("DBG:" prefix), the banner on
 // stdout, and the tracker and file counts after loading.
-//   diag_probe <dir> <lib>...
+//   diag_probe <dir> [--shorten] <lib>...
+// --shorten cuts the counter file to two bytes after loading, before the libraries unload.
 #include "platform/debug_output.h"
 
 #include <cstdio>
@@ -36,8 +37,12 @@ int main(int argc, char** argv)
     if (argc < 3 || chdir(argv[1]) != 0)
         return 2;
     platform::AddDebugListener(ToStderr, nullptr);
+    int first = 2;
+    const bool shorten = std::strcmp(argv[2], "--shorten") == 0;
+    if (shorten)
+        ++first;
     int trackers = 0;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first; i < argc; ++i)
     {
         void* lib = dlopen(argv[i], RTLD_NOW | RTLD_LOCAL);
         if (!lib)
@@ -52,6 +57,14 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
     std::fprintf(stderr, "RESULT trackers=%d count=%ld\n", trackers, ReadCount());
+    if (shorten)
+    {
+        std::FILE* file = std::fopen("./Veko/DLL_COUNT.bin", "wb");
+        if (!file)
+            return 5;
+        std::fwrite("\x01\x02", 1, 2, file);
+        std::fclose(file);
+    }
     // Returning unloads the libraries: their trackers detach.
     return 0;
 }

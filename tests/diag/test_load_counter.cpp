@@ -201,6 +201,15 @@ TEST_F(LoadCounter, ShortFileCountsFrom43981)
     EXPECT_EQ(run.out, "");
 }
 
+// A counter file cut short while the libraries run: the first detach counts down from 43981.
+TEST_F(LoadCounter, ShortFileAtUnloadCountsDownFrom43981)
+{
+    ProbeRun run = RunProbe(dir, {"--shorten", TENSEL_LIB});
+    ASSERT_EQ(run.status, 0);
+    ASSERT_GT(run.trackers, 0);
+    EXPECT_EQ(ReadCount(Counter()), 43981 - run.trackers);
+}
+
 // The count is a 32-bit counter: from the largest value it wraps to the smallest on the way up
 // and back on the way down, and nothing else happens (no banner, no clean-up).
 TEST_F(LoadCounter, CountWrapsAtTheEndsOfItsRange)

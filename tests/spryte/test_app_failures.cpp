@@ -120,14 +120,23 @@ TEST(EngineFailure, EachFailureShowsItsBoxAndEndsTheRunCleanly)
     }
 }
 
-// The game singleton binds the first game of the process for good; Destroy leaves it empty.
+// The game singleton binds the first game of the process for good, the device holder the first
+// device; Destroy leaves the game holder empty.
 void CheckGameSingleton()
 {
     EXPECT_EQ(Veko::igpGameMan::GetGame(), nullptr); // before any Create
     ScriptedGame game;
     Veko::igpGame* internal = game.GetIGP();
-    game.onLoadContent = [internal](ScriptedGame&)
-    { EXPECT_EQ(Veko::igpGameMan::GetGame(), internal); };
+    game.onLoadContent = [internal](ScriptedGame& g)
+    {
+        EXPECT_EQ(Veko::igpGameMan::GetGame(), internal);
+        // Later calls keep what the holders hold (the pointers are only stored, never used).
+        Veko::igpGameMan::Create(reinterpret_cast<Veko::igpGame*>(&g));
+        EXPECT_EQ(Veko::igpGameMan::GetGame(), internal);
+        Veko::igpDirectXDeviceMan::Create(nullptr, nullptr);
+        EXPECT_EQ(Veko::igpDirectXDeviceMan::GetDevice(), g.Engine().pDevice);
+        EXPECT_EQ(Veko::igpDirectXDeviceMan::GetContext(), g.Engine().pContext);
+    };
     game.onUpdate = [](ScriptedGame&) { PostQuitMessage(0); };
     game.Run();
     EXPECT_EQ(Veko::igpGameMan::GetGame(), nullptr);

@@ -918,7 +918,8 @@ void RunGeneral(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi& live)
 // The common float operations on frame registers without modifiers: the same arithmetic as
 // RunGeneral, with the operation and saturation fixed at decoding time and the sources read
 // in place. Every source is read before the destination is written.
-template <Opcode op, bool sat>
+// `fixedMask`: the write mask when it is known at compile time (0: read it from `ins`).
+template <Opcode op, bool sat, unsigned fixedMask>
 void RunFast(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi&)
 {
     const Reg& A = frame[ins.src[0].reg];
@@ -927,7 +928,7 @@ void RunFast(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi&)
     const std::uint8_t* sa = ins.src[0].swz;
     const std::uint8_t* sb = ins.src[1].swz;
     const std::uint8_t* sc = ins.src[2].swz;
-    const unsigned mask = ins.mask;
+    const unsigned mask = fixedMask ? fixedMask : ins.mask;
     vf r[4];
     if constexpr (op == Opcode::Dp2 || op == Opcode::Dp3 || op == Opcode::Dp4)
     {
@@ -963,10 +964,28 @@ void RunFast(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi&)
             d.c[k] = sat ? Saturate(r[k]) : r[k];
 }
 
-template <Opcode op>
-InsHandler FastHandler(bool sat)
+template <Opcode op, bool sat>
+InsHandler FastHandler(unsigned mask)
 {
-    return sat ? &RunFast<op, true> : &RunFast<op, false>;
+    switch (mask)
+    {
+    case 0x1:
+        return &RunFast<op, sat, 0x1>;
+    case 0x3:
+        return &RunFast<op, sat, 0x3>;
+    case 0x7:
+        return &RunFast<op, sat, 0x7>;
+    case 0xF:
+        return &RunFast<op, sat, 0xF>;
+    default:
+        return &RunFast<op, sat, 0>;
+    }
+}
+
+template <Opcode op>
+InsHandler FastHandler(bool sat, unsigned mask)
+{
+    return sat ? FastHandler<op, true>(mask) : FastHandler<op, false>(mask);
 }
 
 } // namespace
@@ -979,25 +998,25 @@ InsHandler ChooseHandler(const DecodedIns& ins)
     switch (ins.op)
     {
     case Opcode::Mov:
-        return FastHandler<Opcode::Mov>(ins.sat);
+        return FastHandler<Opcode::Mov>(ins.sat, ins.mask);
     case Opcode::Add:
-        return FastHandler<Opcode::Add>(ins.sat);
+        return FastHandler<Opcode::Add>(ins.sat, ins.mask);
     case Opcode::Mul:
-        return FastHandler<Opcode::Mul>(ins.sat);
+        return FastHandler<Opcode::Mul>(ins.sat, ins.mask);
     case Opcode::Mad:
-        return FastHandler<Opcode::Mad>(ins.sat);
+        return FastHandler<Opcode::Mad>(ins.sat, ins.mask);
     case Opcode::Min:
-        return FastHandler<Opcode::Min>(ins.sat);
+        return FastHandler<Opcode::Min>(ins.sat, ins.mask);
     case Opcode::Max:
-        return FastHandler<Opcode::Max>(ins.sat);
+        return FastHandler<Opcode::Max>(ins.sat, ins.mask);
     case Opcode::Dp2:
-        return FastHandler<Opcode::Dp2>(ins.sat);
+        return FastHandler<Opcode::Dp2>(ins.sat, ins.mask);
     case Opcode::Dp3:
-        return FastHandler<Opcode::Dp3>(ins.sat);
+        return FastHandler<Opcode::Dp3>(ins.sat, ins.mask);
     case Opcode::Dp4:
-        return FastHandler<Opcode::Dp4>(ins.sat);
+        return FastHandler<Opcode::Dp4>(ins.sat, ins.mask);
     case Opcode::Sample:
-        return FastHandler<Opcode::Sample>(ins.sat);
+        return FastHandler<Opcode::Sample>(ins.sat, ins.mask);
     default:
         return &RunGeneral;
     }

@@ -1,19 +1,65 @@
-// The shape a game program compiled against the library relies on: the slot order of the
-// virtual tables of Engine and aocGame, and the order of Engine's fields. Slots are read from
+// The shape a game program compiled against the library relies on: what is public, protected
+// and private, the slot order of the virtual tables of Engine and aocGame, and the order of
+// Engine's fields. Slots are read from
 // the object's table as the C++ ABI of the platform lays it out (two destructor entries first).
 
 #include "Engine.h"
 #include "Spryte.h"
+#include "igpDirectXDeviceMan.h"
+#include "igpGame.h"
+#include "igpGameMan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
+
+// Whether code outside the classes may use the expression on an object x of the type.
+#define REACHABLE(Type, expr)                                                                      \
+    ([]<class T = Type>() {                                                                        \
+        return requires(T & x)                                                                     \
+        {                                                                                          \
+            expr;                                                                                  \
+        };                                                                                         \
+    }())
+
+// Protected and private operations stay out of reach; the public ones are there.
+static_assert(REACHABLE(Veko::Engine, x.Run()) && REACHABLE(Veko::Engine, x.Quit()) &&
+              REACHABLE(Veko::Engine, x.wWinMain(nullptr, nullptr, nullptr, 0)) &&
+              REACHABLE(Veko::Engine, x.InitApplication(nullptr, 0)) &&
+              REACHABLE(Veko::Engine, x.InitDirectX(nullptr, 0)) &&
+              REACHABLE(Veko::Engine, x.QueryRefreshRate(0u, 0u, 0)) &&
+              REACHABLE(Veko::Engine, T::WndProc(nullptr, 0u, 0, 0)));
+static_assert(!REACHABLE(Veko::Engine, x.proSetWidthHeight(0, 0)) &&
+              !REACHABLE(Veko::Engine, x.proSetClearColor(0, 0, 0, 0)) &&
+              !REACHABLE(Veko::Engine, x.proSetWindowName("")) &&
+              !REACHABLE(Veko::Engine, x.proSetDefaultTargetMode()) &&
+              !REACHABLE(Veko::Engine, x.proClearDepthStencilBuffer()) &&
+              !REACHABLE(Veko::Engine, x.proPresent(true)) &&
+              !REACHABLE(Veko::Engine, x.proCleanup()) &&
+              !REACHABLE(Veko::Engine, x.privPreUpdate()));
+static_assert(REACHABLE(Veko::igpGame, x.GetCamera()) && REACHABLE(Veko::igpGame, x.GetTime()) &&
+              REACHABLE(Veko::igpGame, x.ResetTime()) &&
+              REACHABLE(Veko::igpGame, x.SetWidthHeight(0, 0)) &&
+              REACHABLE(Veko::igpGame, x.SetClearColor(0, 0, 0, 0)) &&
+              REACHABLE(Veko::igpGame, x.SetWindowName("")) &&
+              !REACHABLE(Veko::igpGame, x.privPostRender()));
+static_assert(REACHABLE(Veko::igpGameMan, T::GetGame()) &&
+              !REACHABLE(Veko::igpGameMan, T::privCreate(nullptr)) &&
+              !REACHABLE(Veko::igpGameMan, T::privInstance()));
+static_assert(
+    !std::is_constructible_v<Veko::igpDirectXDeviceMan, ID3D11Device*, ID3D11DeviceContext*>);
+
+// The engine and both game classes are abstract; docGame adds no field.
+static_assert(std::is_abstract_v<Veko::Engine> && std::is_abstract_v<Veko::aocGame> &&
+              std::is_abstract_v<Veko::docGame> && !std::is_abstract_v<Veko::igpGame>);
+static_assert(sizeof(Veko::docGame) == sizeof(Veko::aocGame));
 
 std::vector<std::string> gCalled;
 

@@ -134,7 +134,8 @@ double MemcpyPixelsPerSecond()
     return double(kWidth) * kHeight * reps / s;
 }
 
-// Arguments: the quads' side in pixels (100: 48 quads, 16: 1850 quads per frame) and the
+// Arguments: the quads' side in pixels (600: one quad of 75% of the target, a full-screen
+// layer; 100: 48 quads; 16: 1850 quads per frame) and the
 // threads a draw may use (1: single-threaded; 8: as many as the rasterizer has, at most 8).
 void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
 {
@@ -186,7 +187,7 @@ void BM_MemcpyTarget(benchmark::State& st)
 
 // Wall-clock time: with several threads the calling thread's CPU time would flatter.
 #define VEKO_FILL_ARGS                                                                             \
-    ArgsProduct({{100, 16}, {1, 8}})                                                               \
+    ArgsProduct({{600, 100, 16}, {1, 8}})                                                          \
         ->ArgNames({"side", "threads"})                                                            \
         ->UseRealTime()                                                                            \
         ->Unit(benchmark::kMillisecond)

@@ -24,8 +24,6 @@ inline float OneWithHint(std::uint32_t hint)
 
 // ---- construction and whole-matrix set ----
 
-Mat4::Mat4() : _rows{Zero(), Zero(), Zero(), Zero()} {}
-
 Mat4::Mat4(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3)
     : _rows{r0._mv, r1._mv, r2._mv, r3._mv}
 {

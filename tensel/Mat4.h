@@ -40,8 +40,8 @@ public:
         Affine = 7
     };
 
-    // All sixteen elements 0.
-    Mat4();
+    // All sixteen elements 0. Inline below, and exported.
+    TENSEL_API TENSEL_EMITTED Mat4();
     // The four rows; the hint is cleared (low 3 bits of m15 zeroed).
     Mat4(const Vec4& r0, const Vec4& r1, const Vec4& r2, const Vec4& r3);
     // Zero: all 0. Identity (or any other value): identity with the Rot hint.
@@ -209,6 +209,8 @@ TENSEL_API Mat4 operator*(float s, const Mat4& m);
 
 static_assert(sizeof(Mat4) == 64 && alignof(Mat4) == 16, "Mat4 is four SIMD rows");
 
+inline Mat4::Mat4() : _rows{simd::Zero(), simd::Zero(), simd::Zero(), simd::Zero()} {}
+
 // The products and the inverse (its closed forms) are inline so that they compile into the
 // caller's loop; the library exports out-of-line copies of them like every other operation.
 
@@ -235,36 +237,37 @@ inline Mat4& Mat4::operator*=(const Mat4& m)
     return *this;
 }
 
-// The inverse: the rigid and scale closed forms and the general adjugate inline, the two that
-// invert a 3x3 block out of line.
+// The inverse: every closed form and the general adjugate inline.
 inline Mat4 Mat4::getInv() const
 {
-    const std::uint32_t hint = simd::HintOf(simd::Lanes(_rows[3])[3]);
     Simd4 out[4];
-    switch (static_cast<Hint>(hint))
+    switch (static_cast<Hint>(simd::HintOf(simd::Lanes(_rows[3])[3])))
     {
     case Hint::Rot:
-        simd::InverseRotTrans(_rows, hint, false, out);
+        simd::InverseRotTrans(_rows, 1u, false, out);
         break;
     case Hint::Trans:
         simd::InverseTrans(_rows, out);
         break;
     case Hint::RotTrans:
-        simd::InverseRotTrans(_rows, hint, true, out);
+        simd::InverseRotTrans(_rows, 3u, true, out);
         break;
     case Hint::Scale:
-        simd::InverseScale(_rows, hint, false, out);
-        break;
-    case Hint::TransScale:
-        simd::InverseScale(_rows, hint, true, out);
+        simd::InverseScale(_rows, 4u, false, out);
         break;
     case Hint::RotScale:
+        simd::InverseLinear(_rows, 5u, false, out);
+        break;
+    case Hint::TransScale:
+        simd::InverseScale(_rows, 6u, true, out);
+        break;
     case Hint::Affine:
-        return privGetInvLinear(hint);
+        simd::InverseLinear(_rows, 7u, true, out);
+        break;
     default:
         // General, or m15 outside the window.
         simd::InverseGeneral(_rows, out);
-        out[3] = simd::WithHintBits(out[3], 0u);
+        out[3] = simd::And(out[3], simd::Const(simd::kNoHintBits));
         break;
     }
     return Mat4(out[0], out[1], out[2], out[3]);

@@ -85,7 +85,11 @@ Rot& Rot::operator=(const Quat& q)
 
 void Rot::set(Rot1 axis, float angle)
 {
-    if (!privSetAxis(axis, angle))
+    if (axis == Rot1::X || axis == Rot1::Y || axis == Rot1::Z)
+    {
+        Mat4::set(privAxis(axis, angle));
+    }
+    else
     {
         privSetRotHint();
     }

@@ -4,6 +4,7 @@
 #include "Mat4.h"
 #include "QuatLanes.h"
 #include "RotEnum.h"
+#include "SimdOps.h"
 #include "TenselExport.h"
 #include "Trig.h"
 
@@ -60,8 +61,8 @@ public:
     Rot& operator*=(const Quat& q);
 
 private:
-    // Writes the rotation for X, Y or Z; false (nothing written) for another value.
-    bool privSetAxis(Rot1 axis, float angle);
+    // The rotation about X, Y or Z; the identity for another value (both with the Rot hint).
+    static Mat4 privAxis(Rot1 axis, float angle);
     void privSetEuler(Rot3 order, float angleX, float angleY, float angleZ);
     void privSetAxisAngle(Axis mode, const Vec3& axis, float angle);
     void privSetOrient(Orient orient, const Vec3& dof, const Vec3& up);
@@ -69,46 +70,33 @@ private:
 
 static_assert(sizeof(Rot) == sizeof(Mat4), "Rot adds no data");
 
-inline Rot::Rot(Rot1 axis, float angle)
-{
-    if (!privSetAxis(axis, angle))
-    {
-        _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
-        _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
-        _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
-        _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(1)); // Hint::Rot
-    }
-}
+// Built in registers: the rows are written once, from one inline sine-and-cosine evaluation.
+inline Rot::Rot(Rot1 axis, float angle) : Mat4(privAxis(axis, angle)) {}
 
-inline bool Rot::privSetAxis(Rot1 axis, float angle)
+inline Mat4 Rot::privAxis(Rot1 axis, float angle)
 {
+    using simd::Set;
+    const Simd4 last = simd::LastRow(1u); // m15 = 1 carrying Hint::Rot
     float c;
     float s;
     switch (axis)
     {
     case Rot1::X:
-        Trig::cossin(c, s, angle);
-        _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
-        _rows[1] = lanes::Set(0.0f, c, s, 0.0f);
-        _rows[2] = lanes::Set(0.0f, -s, c, 0.0f);
-        break;
+        simd::CosSin(c, s, angle);
+        return Mat4(Set(1.0f, 0.0f, 0.0f, 0.0f), Set(0.0f, c, s, 0.0f), Set(0.0f, -s, c, 0.0f),
+                    last);
     case Rot1::Y:
-        Trig::cossin(c, s, angle);
-        _rows[0] = lanes::Set(c, 0.0f, -s, 0.0f);
-        _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
-        _rows[2] = lanes::Set(s, 0.0f, c, 0.0f);
-        break;
+        simd::CosSin(c, s, angle);
+        return Mat4(Set(c, 0.0f, -s, 0.0f), Set(0.0f, 1.0f, 0.0f, 0.0f), Set(s, 0.0f, c, 0.0f),
+                    last);
     case Rot1::Z:
-        Trig::cossin(c, s, angle);
-        _rows[0] = lanes::Set(c, s, 0.0f, 0.0f);
-        _rows[1] = lanes::Set(-s, c, 0.0f, 0.0f);
-        _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
-        break;
+        simd::CosSin(c, s, angle);
+        return Mat4(Set(c, s, 0.0f, 0.0f), Set(-s, c, 0.0f, 0.0f), Set(0.0f, 0.0f, 1.0f, 0.0f),
+                    last);
     default:
-        return false;
+        return Mat4(Set(1.0f, 0.0f, 0.0f, 0.0f), Set(0.0f, 1.0f, 0.0f, 0.0f),
+                    Set(0.0f, 0.0f, 1.0f, 0.0f), last);
     }
-    _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(1)); // Hint::Rot
-    return true;
 }
 
 } // namespace Veko

@@ -3,6 +3,7 @@
 
 #include "Mat4.h"
 #include "QuatLanes.h"
+#include "SimdOps.h"
 #include "TenselExport.h"
 
 namespace Veko
@@ -42,17 +43,18 @@ private:
 
 static_assert(sizeof(Scale) == sizeof(Mat4), "Scale adds no data");
 
+// The rows are built in place (no zeroing first), so that a product of temporaries works on
+// registers.
 inline Scale::Scale(float sx, float sy, float sz)
+    : Mat4(simd::Set(sx, 0.0f, 0.0f, 0.0f), simd::Set(0.0f, sy, 0.0f, 0.0f),
+           simd::Set(0.0f, 0.0f, sz, 0.0f), simd::LastRow(4u))
 {
-    set(sx, sy, sz);
+    // m15 = 1 carrying Hint::Scale.
 }
 
 inline void Scale::set(float sx, float sy, float sz)
 {
-    _rows[0] = lanes::Set(sx, 0.0f, 0.0f, 0.0f);
-    _rows[1] = lanes::Set(0.0f, sy, 0.0f, 0.0f);
-    _rows[2] = lanes::Set(0.0f, 0.0f, sz, 0.0f);
-    _rows[3] = lanes::Set(0.0f, 0.0f, 0.0f, lanes::OneWithHint(4)); // Hint::Scale
+    *this = Scale(sx, sy, sz);
 }
 
 } // namespace Veko

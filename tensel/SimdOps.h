@@ -12,6 +12,15 @@
 #include <cstdint>
 #include <cstring>
 
+// Marks an inline member that the library exports as well: its own build emits the copy.
+#ifndef TENSEL_EMITTED
+#if defined(TENSEL_BUILD)
+#define TENSEL_EMITTED __attribute__((used))
+#else
+#define TENSEL_EMITTED
+#endif
+#endif
+
 namespace Veko::simd
 {
 
@@ -36,6 +45,22 @@ inline float FromBits(std::uint32_t b)
     std::memcpy(&f, &b, sizeof f);
     return f;
 }
+
+// Constants read whole from memory, given by their bit patterns (with SSE a splat of a
+// scalar constant would often be built with a load and a shuffle).
+struct alignas(16) Constant4
+{
+    std::uint32_t lanes[4];
+};
+inline constexpr Constant4 kSignBits{{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}};
+inline constexpr Constant4 kOnes{{0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u}};
+// Lanes 0..2 kept by an AND, lane 3 cleared.
+inline constexpr Constant4 kXYZBits{{~0u, ~0u, ~0u, 0u}};
+// Everything kept but the hint bits of lane 3.
+inline constexpr Constant4 kNoHintBits{{~0u, ~0u, ~0u, ~7u}};
+// One lane kept.
+inline constexpr Constant4 kLaneBits[4] = {
+    {{~0u, 0u, 0u, 0u}}, {{0u, ~0u, 0u, 0u}}, {{0u, 0u, ~0u, 0u}}, {{0u, 0u, 0u, ~0u}}};
 
 #if defined(TENSEL_SSE2)
 
@@ -67,14 +92,6 @@ inline Simd4 Div(Simd4 a, Simd4 b)
 {
     return _mm_div_ps(a, b);
 }
-// Constants the SSE code reads whole from memory (a splat of a scalar constant would often
-// be built with a load and a shuffle).
-struct alignas(16) Constant4
-{
-    std::uint32_t lanes[4];
-};
-inline constexpr Constant4 kSignBits{{0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u}};
-inline constexpr Constant4 kOnes{{0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u}};
 
 inline Simd4 Neg(Simd4 a)
 {
@@ -132,6 +149,21 @@ inline Simd4 And(Simd4 a, Simd4 b)
 inline Simd4 Or(Simd4 a, Simd4 b)
 {
     return _mm_or_ps(a, b);
+}
+inline Simd4 Xor(Simd4 a, Simd4 b)
+{
+    return _mm_xor_ps(a, b);
+}
+inline Simd4 Const(const Constant4& c)
+{
+    return _mm_load_ps(reinterpret_cast<const float*>(c.lanes));
+}
+// (m0, m5, m10, m15): the diagonal, with two unpacks and one shuffle.
+inline Simd4 Diagonal(const Simd4* m)
+{
+    const Simd4 a = _mm_unpacklo_ps(m[0], m[1]); // m0  m4  m1  m5
+    const Simd4 b = _mm_unpackhi_ps(m[2], m[3]); // m10 m14 m11 m15
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 0, 3, 0));
 }
 // Lane i kept, the others zero.
 template <int i>
@@ -234,6 +266,24 @@ inline Simd4 Or(Simd4 a, Simd4 b)
         a.f[i] = FromBits(Bits(a.f[i]) | Bits(b.f[i]));
     }
     return a;
+}
+inline Simd4 Xor(Simd4 a, Simd4 b)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        a.f[i] = FromBits(Bits(a.f[i]) ^ Bits(b.f[i]));
+    }
+    return a;
+}
+inline Simd4 Const(const Constant4& c)
+{
+    Simd4 r;
+    std::memcpy(&r, c.lanes, sizeof r);
+    return r;
+}
+inline Simd4 Diagonal(const Simd4* m)
+{
+    return Simd4{{m[0].f[0], m[1].f[1], m[2].f[2], m[3].f[3]}};
 }
 template <int i>
 inline Simd4 KeepLane(Simd4 a)
@@ -400,39 +450,41 @@ inline void Transpose3(const Simd4* in, Simd4* out)
 #endif
 }
 
-// (0, 0, 0, 1 carrying hint h), the last row of every closed-form inverse, from a table: no
-// scalar is written into a row that is then read whole.
-struct LastRowTable
+// Rows of the closed-form inverses by hint h: (0, 0, 0, 1 carrying h), the last row when
+// there is no translation, and (-0, -0, -0, 1 carrying h), which an XOR turns a translation
+// with lane 3 cleared into its negation with that last row.
+struct RowTable
 {
-    alignas(16) std::uint32_t lanes[8][4];
+    Constant4 rows[8];
 };
-constexpr LastRowTable MakeLastRowTable()
+constexpr RowTable MakeRowTable(std::uint32_t xyz)
 {
-    LastRowTable t{};
+    RowTable t{};
     for (std::uint32_t h = 0; h < 8; ++h)
     {
-        t.lanes[h][3] = 0x3F800000u | h;
+        t.rows[h] = Constant4{{xyz, xyz, xyz, 0x3F800000u | h}};
     }
     return t;
 }
-inline constexpr LastRowTable kLastRows = MakeLastRowTable();
+inline constexpr RowTable kLastRows = MakeRowTable(0u);
+inline constexpr RowTable kNegLastRows = MakeRowTable(0x80000000u);
 
 inline Simd4 LastRow(std::uint32_t hint)
 {
-    return Load(kLastRows.lanes[hint & 7u]);
+    return Const(kLastRows.rows[hint & 7u]);
 }
 
-// -(t . N) in x, y, z and the given last row's m15 in lane 3.
-inline Simd4 NegTranslation(Simd4 t, const Simd4* n, Simd4 last)
+// (-t.x, -t.y, -t.z, 1 carrying hint h).
+inline Simd4 NegTranslation(Simd4 t, std::uint32_t hint)
 {
-    return Or(KeepXYZ(Neg(RowTimes3(t, n))), last);
+    return Xor(And(t, Const(kXYZBits)), Const(kNegLastRows.rows[hint & 7u]));
 }
 
 // Rot: the transposed 3x3. RotTrans adds t' = -t . R^T.
 inline void InverseRotTrans(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
 {
     Transpose3(m, out);
-    out[3] = translated ? NegTranslation(m[3], out, LastRow(hint)) : LastRow(hint);
+    out[3] = translated ? NegTranslation(RowTimes3(m[3], out), hint) : LastRow(hint);
 }
 
 // Trans: the identity 3x3 and the negated translation.
@@ -441,20 +493,20 @@ inline void InverseTrans(const Simd4* m, Simd4* out)
     out[0] = Set(1.0f, 0.0f, 0.0f, 0.0f);
     out[1] = Set(0.0f, 1.0f, 0.0f, 0.0f);
     out[2] = Set(0.0f, 0.0f, 1.0f, 0.0f);
-    out[3] = Or(KeepXYZ(Neg(m[3])), LastRow(2u));
+    out[3] = NegTranslation(m[3], 2u);
 }
 
 // Scale: 1/m0, 1/m5, 1/m10. TransScale adds m12' = -(m12 / m0) and the like. All exact
-// divisions, by the diagonal (m0, m5, m10, 1) gathered without a shuffle.
+// divisions, by the diagonal (m0, m5, m10, m15) in one packed division each; lane 3 of the
+// quotients (m15 lies within the hint's window) is dropped.
 inline void InverseScale(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
 {
-    const Simd4 diag = Or(Or(KeepLane<0>(m[0]), KeepLane<1>(m[1])),
-                          Or(KeepLane<2>(m[2]), Set(0.0f, 0.0f, 0.0f, 1.0f)));
+    const Simd4 diag = Diagonal(m);
     const Simd4 inv = Div(Ones(), diag);
-    out[0] = KeepLane<0>(inv);
-    out[1] = KeepLane<1>(inv);
-    out[2] = KeepLane<2>(inv);
-    out[3] = translated ? Or(KeepXYZ(Neg(Div(m[3], diag))), LastRow(hint)) : LastRow(hint);
+    out[0] = And(inv, Const(kLaneBits[0]));
+    out[1] = And(inv, Const(kLaneBits[1]));
+    out[2] = And(inv, Const(kLaneBits[2]));
+    out[3] = translated ? NegTranslation(Div(m[3], diag), hint) : LastRow(hint);
 }
 
 // RotScale: the 3x3 inverse by the columns of its adjugate, r1 x r2, r2 x r0 and r0 x r1, over
@@ -468,7 +520,7 @@ inline void InverseLinear(const Simd4* m, std::uint32_t hint, bool translated, S
     out[0] = Mul(out[0], k);
     out[1] = Mul(out[1], k);
     out[2] = Mul(out[2], k);
-    out[3] = translated ? NegTranslation(m[3], out, LastRow(hint)) : LastRow(hint);
+    out[3] = translated ? NegTranslation(RowTimes3(m[3], out), hint) : LastRow(hint);
 }
 
 // General: the adjugate of the whole matrix times 1/det (no singularity test: det = 0 gives
@@ -576,6 +628,20 @@ inline void InverseGeneral(const Simd4* rows, Simd4* out)
                  (-d[0] * s3 + d[1] * s1 - d[2] * s0) * r, (c[0] * s3 - c[1] * s1 + c[2] * s0) * r);
 }
 #endif
+
+// Cosine and sine from one combined evaluation, exactly as Trig::cossin gives them, for the
+// constructors defined inline: the runtime's combined routine, and below 2^-13 the series'
+// first terms (exact in single precision).
+inline void CosSin(float& cosOut, float& sinOut, float angle)
+{
+    if (__builtin_expect(std::fabs(angle) < 0x1p-13f, 0))
+    {
+        sinOut = angle;
+        cosOut = 1.0f - angle * angle * 0.5f;
+        return;
+    }
+    ::sincosf(angle, &sinOut, &cosOut);
+}
 
 // The squared-length threshold below which normalisation leaves a vector unchanged:
 // 0.001f * 0.001f (bit pattern 0x358637BE).

@@ -3,6 +3,7 @@
 
 #include "Mat4.h"
 #include "QuatLanes.h"
+#include "SimdOps.h"
 #include "TenselExport.h"
 
 namespace Veko
@@ -42,17 +43,18 @@ private:
 
 static_assert(sizeof(Trans) == sizeof(Mat4), "Trans adds no data");
 
+// The rows are built in place (no zeroing first), so that a product of temporaries works on
+// registers.
 inline Trans::Trans(float tx, float ty, float tz)
+    : Mat4(simd::Set(1.0f, 0.0f, 0.0f, 0.0f), simd::Set(0.0f, 1.0f, 0.0f, 0.0f),
+           simd::Set(0.0f, 0.0f, 1.0f, 0.0f), simd::Set(tx, ty, tz, simd::FromBits(0x3F800002u)))
 {
-    set(tx, ty, tz);
+    // m15 = 1 carrying Hint::Trans.
 }
 
 inline void Trans::set(float tx, float ty, float tz)
 {
-    _rows[0] = lanes::Set(1.0f, 0.0f, 0.0f, 0.0f);
-    _rows[1] = lanes::Set(0.0f, 1.0f, 0.0f, 0.0f);
-    _rows[2] = lanes::Set(0.0f, 0.0f, 1.0f, 0.0f);
-    _rows[3] = lanes::Set(tx, ty, tz, lanes::OneWithHint(2)); // Hint::Trans
+    *this = Trans(tx, ty, tz);
 }
 
 } // namespace Veko

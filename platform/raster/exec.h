@@ -157,6 +157,10 @@ struct Program::Impl
     std::vector<ConstRef> constants;
     std::vector<std::array<std::uint32_t, 4>> immediates;
     bool hasDiscard = false;
+    // Some temp or output component is read before the program writes it: such registers
+    // start from zero for every group of lanes, so that no value carries over from one group
+    // to the next (the result then does not depend on the order, or the thread, of groups).
+    bool readsUnwritten = false;
 };
 
 // What a running program reads besides its frame.

@@ -81,6 +81,7 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         }
     };
 
+    std::vector<std::uint8_t> written(p->constBase - p->outputBase, 0); // outputs and temps
     for (const auto& ins : module.code)
     {
         if (ins.op == Opcode::Ret)
@@ -144,6 +145,25 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         }
         if (ins.op == Opcode::DiscardNz)
             p->hasDiscard = true;
+        // Temp and output components read before any instruction wrote them.
+        for (int k = 0; k < d.nsrc; ++k)
+        {
+            const DecodedSrc& src = d.src[k];
+            const std::uint32_t reg = src.reg;
+            const std::uint8_t need = src.kind == SrcKind::Relative
+                                          ? static_cast<std::uint8_t>(1u << src.relComp)
+                                          : d.need;
+            if (reg < p->outputBase || reg >= p->constBase)
+                continue;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int comp = src.kind == SrcKind::Relative ? c : src.swz[c];
+                if ((need & (1 << c)) && !(written[reg - p->outputBase] & (1 << comp)))
+                    p->readsUnwritten = true;
+            }
+        }
+        if (hasDest && d.dst >= p->outputBase && d.dst < p->constBase)
+            written[d.dst - p->outputBase] |= d.mask;
         d.run = ChooseHandler(d);
         p->code.push_back(d);
     }
@@ -1029,6 +1049,8 @@ InsHandler GeneralHandler()
 
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
 {
+    if (p.readsUnwritten)
+        std::fill(frame + p.outputBase, frame + p.constBase, Reg{});
     for (const DecodedIns& ins : p.code)
         ins.run(ins, env, frame, live);
 }

@@ -354,3 +354,44 @@ mul o0, r0, v2
     }
     raster::SetMaxThreads(8);
 }
+
+TEST(FastPaths, RegistersReadBeforeWrittenStartFromZeroInEveryBlock)
+{
+    // r0.x is read before it is written: were it kept from block to block, the red of a
+    // pixel would count the blocks before it (and differ between threads).
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+output SV_Position 0 o0 xyzw float position
+mov o0, v0
+)");
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+output SV_Target 0 o0 xyzw float target
+temps 1
+add r0.x, r0.x, l(0.25, 0, 0, 0)
+mov o0, r0.xxxx
+)");
+    ASSERT_TRUE(vs && ps);
+    const float quad[] = {-1, -1, 0, 1, -1, 1, 0, 1, 1, 1,  0, 1,
+                          -1, -1, 0, 1, 1,  1, 0, 1, 1, -1, 0, 1};
+    constexpr std::uint32_t kW = 64, kH = 48;
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 1;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(quad), sizeof quad, 16, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    for (std::uint32_t threads : {1u, 8u})
+    {
+        raster::SetMaxThreads(threads);
+        std::vector<std::uint8_t> target(kW * kH * 4, 0);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        raster::Rasterizer r;
+        r.Draw(s, raster::DrawCall{false, 6, 0, 0});
+        for (std::uint32_t i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(target[i * 4], 64) << "pixel " << i % kW << "," << i / kW;
+    }
+    raster::SetMaxThreads(8);
+}

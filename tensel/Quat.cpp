@@ -90,8 +90,6 @@ bool AllZero(Simd4 d, float tolerance)
 
 // --- construction -------------------------------------------------------------------------
 
-Quat::Quat() : _mq(IdentityQuat) {}
-
 Quat::Quat(Special type) : _mq(type == Special::Zero ? Splat(0.0f) : IdentityQuat) {}
 
 Quat::Quat(float x, float y, float z, float w) : _mq(Set(x, y, z, w)) {}

@@ -23,8 +23,8 @@ class Trans;
 class TENSEL_API Quat
 {
 public:
-    // Identity (0, 0, 0, 1).
-    Quat();
+    // Identity (0, 0, 0, 1). Inline below, so arrays of Quat construct without calls; exported.
+    TENSEL_API TENSEL_EMITTED Quat();
     // Zero: (0, 0, 0, 0); Identity (or any other value): (0, 0, 0, 1).
     explicit Quat(Special type);
     Quat(float x, float y, float z, float w);
@@ -170,6 +170,8 @@ TENSEL_API Quat operator*(float s, const Quat& q);
 TENSEL_API Quat operator/(float s, const Quat& q);
 
 static_assert(sizeof(Quat) == 16, "Quat is one SIMD value");
+
+inline Quat::Quat() : _mq(lanes::Set(0.0f, 0.0f, 0.0f, 1.0f)) {}
 
 inline Quat Quat::operator*(const Quat& p) const
 {

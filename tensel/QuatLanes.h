@@ -225,14 +225,17 @@ inline float& Ref(Simd4& a, int lane)
 
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
-//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
-// Lane 3 of each partial product carries one term of w.
+//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - qx px - (qy py + qz pz)
+// Lane 3 of each partial product carries one term of w. Seven shuffles, one sign flip,
+// four products and three sums: the two negative terms of w take their signs from one
+// copy of q with x and z negated, which the shuffles of b and c read directly.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
-    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                        // q pw
-    const Simd4 b = Mul(NegW(Swz<3, 3, 3, 0>(q)), Swz<0, 1, 2, 0>(p)); // qw p, -qx px
-    const Simd4 c = Mul(NegW(Swz<2, 0, 1, 1>(q)), Swz<1, 2, 0, 1>(p)); // qz py .., -qy py
-    const Simd4 d = Mul(Swz<1, 2, 0, 2>(q), Swz<2, 0, 1, 2>(p));       // qy pz .., qz pz
+    const Simd4 qs = Xor(q, Set(-0.0f, 0.0f, -0.0f, 0.0f));          // -qx, qy, -qz, qw
+    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                      // q pw
+    const Simd4 b = Mul(Swz<3, 3, 3, 0>(qs), Swz<0, 1, 2, 0>(p));    // qw p, -qx px
+    const Simd4 c = Mul(Mix<2, 0, 1, 2>(q, qs), Swz<1, 2, 0, 2>(p)); // qz py .., -qz pz
+    const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p));     // qy pz .., qy py
     return Add(Add(a, b), Sub(c, d));
 }
 

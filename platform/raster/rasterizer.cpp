@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <emmintrin.h>
@@ -235,8 +236,15 @@ private:
             if (v >= 1)
                 n = static_cast<std::uint32_t>(std::min(v, 8L));
         }
-        for (std::uint32_t i = 1; i < n; ++i)
-            threads_.emplace_back([this] { Loop(); });
+        // Where threads cannot be had, draws use the ones there are (or only the caller).
+        try
+        {
+            for (std::uint32_t i = 1; i < n; ++i)
+                threads_.emplace_back([this] { Loop(); });
+        }
+        catch (const std::system_error&)
+        {
+        }
     }
     ~BandPool()
     {

@@ -18,7 +18,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -28,6 +30,41 @@ namespace
 {
 
 constexpr int Count = 1024;
+
+// Every array (inputs and outputs alike) on its own 4 KiB-aligned block of 64 KiB, so that
+// both libraries see the same address relations between what they read and what they write
+// (4 KiB aliasing between loads and earlier stores costs time and would otherwise depend on
+// where the heap happened to put each array).
+constexpr std::size_t BlockBytes = 64 * Count;
+constexpr std::align_val_t BlockAlign{4096};
+
+template <typename T>
+struct BlockAllocator
+{
+    using value_type = T;
+    BlockAllocator() = default;
+    template <typename U>
+    BlockAllocator(const BlockAllocator<U>&)
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n * sizeof(T) > BlockBytes)
+        {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(::operator new(BlockBytes, BlockAlign));
+    }
+    void deallocate(T* p, std::size_t) { ::operator delete(p, BlockAlign); }
+    template <typename U>
+    bool operator==(const BlockAllocator<U>&) const
+    {
+        return true;
+    }
+};
+
+template <typename T>
+using Array = std::vector<T, BlockAllocator<T>>;
 
 glm::mat4 ToGlm(const Mat4& m)
 {
@@ -52,13 +89,13 @@ Quat RandomUnitQuat(std::mt19937& rng)
 
 struct Inputs
 {
-    std::vector<Mat4> rigid, scales;
-    std::vector<glm::mat4> gRigid, gScales;
-    std::vector<float> angle, sx, sy, tx, ty;
-    std::vector<Quat> qa, qb, qNear;
-    std::vector<glm::quat> gqa, gqb, gqNear;
-    std::vector<Mat4> rotations;
-    std::vector<glm::mat4> gRotations;
+    Array<Mat4> rigid, scales;
+    Array<glm::mat4> gRigid, gScales;
+    Array<float> angle, sx, sy, tx, ty;
+    Array<Quat> qa, qb, qNear;
+    Array<glm::quat> gqa, gqb, gqNear;
+    Array<Mat4> rotations;
+    Array<glm::mat4> gRotations;
 
     Inputs()
     {
@@ -67,6 +104,27 @@ struct Inputs
         std::uniform_real_distribution<float> pos(-500.0f, 500.0f);
         std::uniform_real_distribution<float> scale(0.25f, 4.0f);
         std::uniform_real_distribution<float> small(0.01f, 0.08f);
+        // One block each, taken before the first value goes in.
+        for (auto* v : {&rigid, &scales, &rotations})
+        {
+            v->reserve(Count);
+        }
+        for (auto* v : {&gRigid, &gScales, &gRotations})
+        {
+            v->reserve(Count);
+        }
+        for (auto* v : {&angle, &sx, &sy, &tx, &ty})
+        {
+            v->reserve(Count);
+        }
+        for (auto* v : {&qa, &qb, &qNear})
+        {
+            v->reserve(Count);
+        }
+        for (auto* v : {&gqa, &gqb, &gqNear})
+        {
+            v->reserve(Count);
+        }
         for (int i = 0; i < Count; ++i)
         {
             rigid.push_back(Rot(Rot3::XYZ, a(rng), a(rng), a(rng)) *
@@ -104,7 +162,7 @@ const Inputs& Data()
 }
 
 template <typename T>
-void Keep(std::vector<T>& out)
+void Keep(Array<T>& out)
 {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
@@ -115,7 +173,7 @@ void Keep(std::vector<T>& out)
 void Xform_InvRotTrans_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Array<Mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -130,7 +188,7 @@ void Xform_InvRotTrans_Tensel(benchmark::State& state)
 void Xform_InvRotTrans_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    Array<glm::mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -145,7 +203,7 @@ void Xform_InvRotTrans_GLM(benchmark::State& state)
 void Xform_InvScale_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Array<Mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -160,7 +218,7 @@ void Xform_InvScale_Tensel(benchmark::State& state)
 void Xform_InvScale_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    Array<glm::mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -177,7 +235,7 @@ void Xform_InvScale_GLM(benchmark::State& state)
 void Xform_SpriteWorld_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Array<Mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -194,7 +252,7 @@ void Xform_SpriteWorld_Tensel(benchmark::State& state)
 void Xform_SpriteWorld_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    Array<glm::mat4> out(Count);
     const glm::vec3 zAxis(0.0f, 0.0f, 1.0f);
     for (auto _ : state)
     {
@@ -215,7 +273,7 @@ void Xform_SpriteWorld_GLM(benchmark::State& state)
 void Quat_Product_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Quat> out(Count);
+    Array<Quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -230,22 +288,34 @@ void Quat_Product_Tensel(benchmark::State& state)
 void Quat_Product_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::quat> out(Count);
+    Array<glm::quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
         {
-            out[i] = d.gqa[i] * d.gqb[i];
+            // Tensel's q * p applies q first: GLM writes that composition p * q.
+            out[i] = d.gqb[i] * d.gqa[i];
         }
         Keep(out);
     }
     state.SetItemsProcessed(state.iterations() * Count);
+    // Both sides must compute the same rotations, or the comparison means nothing.
+    for (int i = 0; i < Count; ++i)
+    {
+        const glm::quat t = ToGlm(d.qa[i] * d.qb[i]);
+        if (!(std::fabs(t.x - out[i].x) <= 1e-5f && std::fabs(t.y - out[i].y) <= 1e-5f &&
+              std::fabs(t.z - out[i].z) <= 1e-5f && std::fabs(t.w - out[i].w) <= 1e-5f))
+        {
+            state.SkipWithError("Tensel and GLM products differ");
+            return;
+        }
+    }
 }
 
 void Quat_ToMat4_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Mat4> out(Count);
+    Array<Mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -260,7 +330,7 @@ void Quat_ToMat4_Tensel(benchmark::State& state)
 void Quat_ToMat4_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::mat4> out(Count);
+    Array<glm::mat4> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -275,7 +345,7 @@ void Quat_ToMat4_GLM(benchmark::State& state)
 void Quat_FromMat4_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Quat> out(Count);
+    Array<Quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -290,7 +360,7 @@ void Quat_FromMat4_Tensel(benchmark::State& state)
 void Quat_FromMat4_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::quat> out(Count);
+    Array<glm::quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -309,7 +379,7 @@ constexpr float SlerpT = 0.37f;
 void Quat_Slerp_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Quat> out(Count);
+    Array<Quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -324,7 +394,7 @@ void Quat_Slerp_Tensel(benchmark::State& state)
 void Quat_Slerp_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::quat> out(Count);
+    Array<glm::quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -339,7 +409,7 @@ void Quat_Slerp_GLM(benchmark::State& state)
 void Quat_SlerpNear_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Quat> out(Count);
+    Array<Quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -354,7 +424,7 @@ void Quat_SlerpNear_Tensel(benchmark::State& state)
 void Quat_SlerpNear_GLM(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<glm::quat> out(Count);
+    Array<glm::quat> out(Count);
     for (auto _ : state)
     {
         for (int i = 0; i < Count; ++i)
@@ -369,7 +439,7 @@ void Quat_SlerpNear_GLM(benchmark::State& state)
 void Quat_SlerpArray_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
-    std::vector<Quat> out(Count);
+    Array<Quat> out(Count);
     for (auto _ : state)
     {
         QuatApp::SlerpArray(out.data(), d.qa.data(), d.qb.data(), SlerpT, Count);

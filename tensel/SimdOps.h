@@ -417,11 +417,14 @@ inline Simd4 WithHintBits(Simd4 row3, std::uint32_t hint)
 // m15a and m15b (each hint read with the validity rule of HintOf).
 inline Simd4 WithProductHint(Simd4 row3, float m15a, float m15b)
 {
-    const std::uint32_t da = Bits(m15a) - 0x3F7FFF00u;
-    const std::uint32_t db = Bits(m15b) - 0x3F7FFF00u;
+    const std::uint32_t a = Bits(m15a);
+    const std::uint32_t b = Bits(m15b);
     // Both lie in the window exactly when neither difference has a bit at 0x200 or above;
-    // their low three bits are the hints (the window starts on a multiple of 8).
-    const std::uint32_t entry = ((da | db) < 0x200u) ? 8u * (da & 7u) + (db & 7u) : 0u;
+    // their low three bits are the hints (the window starts on a multiple of 8). No branch:
+    // the entry index is masked to 0 (General) when either lies outside.
+    const std::uint32_t valid =
+        0u - static_cast<std::uint32_t>(((a - 0x3F7FFF00u) | (b - 0x3F7FFF00u)) < 0x200u);
+    const std::uint32_t entry = (8u * (a & 7u) + (b & 7u)) & valid;
     return WithHintLane(row3, kHintLanes.lanes[entry]);
 }
 
@@ -517,9 +520,11 @@ inline void InverseLinear(const Simd4* m, std::uint32_t hint, bool translated, S
     const Simd4 c[3] = {Cross3(m[1], m[2]), Cross3(m[2], m[0]), Cross3(m[0], m[1])};
     const Simd4 k = Splat(1.0f / Dot3(m[0], c[0]));
     Transpose3(c, out);
-    out[0] = Mul(out[0], k);
-    out[1] = Mul(out[1], k);
-    out[2] = Mul(out[2], k);
+    // The fourth lanes are +0 before the scaling and must stay so: 0 * 1/det would be NaN
+    // for a singular block and -0 for a negative determinant.
+    out[0] = And(Mul(out[0], k), Const(kXYZBits));
+    out[1] = And(Mul(out[1], k), Const(kXYZBits));
+    out[2] = And(Mul(out[2], k), Const(kXYZBits));
     out[3] = translated ? NegTranslation(RowTimes3(m[3], out), hint) : LastRow(hint);
 }
 

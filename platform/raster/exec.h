@@ -135,6 +135,9 @@ struct DecodedIns
     std::uint8_t texture = 0;
     std::uint8_t sampler = 0;
     DecodedSrc src[3];
+    // Specialised handlers: byte offsets in the frame of each source component after
+    // swizzling, filled by ChooseHandler.
+    std::uint32_t offset[3][4] = {};
 };
 
 struct ConstRef
@@ -182,7 +185,7 @@ void SampleGeneral(const ExecEnv& env, std::uint32_t texIndex, std::uint32_t sam
 
 // The handler decoding gives an instruction: a specialised one for common operations, the
 // general one otherwise; both compute the same bits.
-InsHandler ChooseHandler(const DecodedIns& ins);
+InsHandler ChooseHandler(DecodedIns& ins);
 InsHandler GeneralHandler();
 
 // The output merger of a 4 x 2 block: `colour` (the pixel program's target output) blended

@@ -942,41 +942,38 @@ void RunGeneral(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi& live)
 template <Opcode op, bool sat, unsigned fixedMask>
 void RunFast(const DecodedIns& ins, const ExecEnv& env, Reg* frame, vi&)
 {
-    const Reg& A = frame[ins.src[0].reg];
-    const Reg& B = frame[ins.src[ins.nsrc > 1 ? 1 : 0].reg];
-    const Reg& C = frame[ins.src[ins.nsrc > 2 ? 2 : 0].reg];
-    const std::uint8_t* sa = ins.src[0].swz;
-    const std::uint8_t* sb = ins.src[1].swz;
-    const std::uint8_t* sc = ins.src[2].swz;
+    const char* base = reinterpret_cast<const char*>(frame);
+    const auto src = [&](int s, int k) -> const vf&
+    { return *reinterpret_cast<const vf*>(base + ins.offset[s][k]); };
     const unsigned mask = fixedMask ? fixedMask : ins.mask;
     vf r[4];
     if constexpr (op == Opcode::Dp2 || op == Opcode::Dp3 || op == Opcode::Dp4)
     {
         constexpr int n = op == Opcode::Dp2 ? 2 : op == Opcode::Dp3 ? 3 : 4;
-        vf sum = A.c[sa[0]] * B.c[sb[0]];
+        vf sum = src(0, 0) * src(1, 0);
         for (int k = 1; k < n; ++k)
-            sum += A.c[sa[k]] * B.c[sb[k]];
+            sum += src(0, k) * src(1, k);
         for (int k = 0; k < 4; ++k)
             r[k] = sum;
     }
     else if constexpr (op == Opcode::Sample)
-        Sample(env, ins.texture, ins.sampler, A.c[sa[0]], A.c[sa[1]], r);
+        Sample(env, ins.texture, ins.sampler, src(0, 0), src(0, 1), r);
     else
         for (int k = 0; k < 4; ++k)
             if (mask & (1u << k))
             {
                 if constexpr (op == Opcode::Mov)
-                    r[k] = A.c[sa[k]];
+                    r[k] = src(0, k);
                 else if constexpr (op == Opcode::Add)
-                    r[k] = A.c[sa[k]] + B.c[sb[k]];
+                    r[k] = src(0, k) + src(1, k);
                 else if constexpr (op == Opcode::Mul)
-                    r[k] = A.c[sa[k]] * B.c[sb[k]];
+                    r[k] = src(0, k) * src(1, k);
                 else if constexpr (op == Opcode::Mad)
-                    r[k] = A.c[sa[k]] * B.c[sb[k]] + C.c[sc[k]];
+                    r[k] = src(0, k) * src(1, k) + src(2, k);
                 else if constexpr (op == Opcode::Min)
-                    r[k] = MinF(A.c[sa[k]], B.c[sb[k]]);
+                    r[k] = MinF(src(0, k), src(1, k));
                 else
-                    r[k] = MaxF(A.c[sa[k]], B.c[sb[k]]);
+                    r[k] = MaxF(src(0, k), src(1, k));
             }
     Reg& d = frame[ins.dst];
     for (int k = 0; k < 4; ++k)
@@ -1010,11 +1007,18 @@ InsHandler FastHandler(bool sat, unsigned mask)
 
 } // namespace
 
-InsHandler ChooseHandler(const DecodedIns& ins)
+InsHandler ChooseHandler(DecodedIns& ins)
 {
     for (int k = 0; k < ins.nsrc; ++k)
         if (ins.src[k].kind != SrcKind::Frame || ins.src[k].mods != 0)
             return &RunGeneral;
+    for (int k = 0; k < 3; ++k)
+    {
+        const DecodedSrc& s = ins.src[k < ins.nsrc ? k : 0];
+        for (int c = 0; c < 4; ++c)
+            ins.offset[k][c] =
+                static_cast<std::uint32_t>(s.reg * sizeof(Reg) + s.swz[c] * sizeof(vf));
+    }
     switch (ins.op)
     {
     case Opcode::Mov:

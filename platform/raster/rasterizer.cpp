@@ -1345,44 +1345,84 @@ vu ShadeGeneral(const vf colour[4], vu old, const BlendDesc& b, const float blen
 // No blending, or source over (src * srcAlpha + dst * (1 - srcAlpha) for colour and alpha):
 // the general path's operations in the same order on 4-lane halves. SSE's max(v, 0) and
 // min(v, 1) clamp exactly as the general path does (NaN and -0 to +0).
-vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra)
+namespace
 {
-    const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
-    const int shift[4] = {shiftR, 8, shiftB, 24};
+
+// ShadeFast on the four pixels of row `h` (lanes 4h .. 4h + 3), whose words are `old`.
+template <bool blend, bool bgra>
+inline __m128i ShadeRow(const vf colour[4], int h, __m128i old)
+{
+    constexpr int shift[4] = {bgra ? 16 : 0, 8, bgra ? 0 : 16, 24};
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
     const __m128 k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
     const __m128i byte = _mm_set1_epi32(0xFF);
+    __m128 src[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        __m128 v;
+        std::memcpy(&v, reinterpret_cast<const char*>(&colour[c]) + 16 * h, 16);
+        src[c] = _mm_min_ps(_mm_max_ps(v, zero), one);
+    }
+    __m128i out = _mm_setzero_si128();
+    const __m128 inv = _mm_sub_ps(one, src[3]);
+    for (int c = 0; c < 4; ++c)
+    {
+        __m128 r = src[c];
+        if constexpr (blend)
+        {
+            const __m128i d8 = c == 3 ? _mm_srli_epi32(old, 24)
+                                      : _mm_and_si128(_mm_srli_epi32(old, shift[c]), byte);
+            const __m128 d = _mm_div_ps(_mm_cvtepi32_ps(d8), k255);
+            r = _mm_add_ps(_mm_mul_ps(src[c], src[3]), _mm_mul_ps(d, inv));
+            r = _mm_min_ps(_mm_max_ps(r, zero), one);
+        }
+        const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(r, k255), half));
+        out = _mm_or_si128(out, _mm_sll_epi32(q, _mm_cvtsi32_si128(shift[c])));
+    }
+    return out;
+}
+
+template <bool blend, bool bgra>
+vu ShadeRows(const vf colour[4], vu old)
+{
     vu packed;
     for (int h = 0; h < 2; ++h)
     {
-        __m128 src[4];
-        for (int c = 0; c < 4; ++c)
-        {
-            __m128 v;
-            std::memcpy(&v, reinterpret_cast<const char*>(&colour[c]) + 16 * h, 16);
-            src[c] = _mm_min_ps(_mm_max_ps(v, zero), one);
-        }
         __m128i o;
         std::memcpy(&o, reinterpret_cast<const char*>(&old) + 16 * h, 16);
-        __m128i out = _mm_setzero_si128();
-        const __m128 inv = _mm_sub_ps(one, src[3]);
-        for (int c = 0; c < 4; ++c)
-        {
-            __m128 r = src[c];
-            if (blend)
-            {
-                const __m128i d8 = c == 3 ? _mm_srli_epi32(o, 24)
-                                          : _mm_and_si128(_mm_srli_epi32(o, shift[c]), byte);
-                const __m128 d = _mm_div_ps(_mm_cvtepi32_ps(d8), k255);
-                r = _mm_add_ps(_mm_mul_ps(src[c], src[3]), _mm_mul_ps(d, inv));
-                r = _mm_min_ps(_mm_max_ps(r, zero), one);
-            }
-            const __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(r, k255), half));
-            out = _mm_or_si128(out, _mm_sll_epi32(q, _mm_cvtsi32_si128(shift[c])));
-        }
+        const __m128i out = ShadeRow<blend, bgra>(colour, h, o);
         std::memcpy(reinterpret_cast<char*>(&packed) + 16 * h, &out, 16);
     }
     return packed;
+}
+
+// Rows of a 4 x 2 block wholly inside the target, straight from and to memory: `live` bit l
+// for lane l, `mask` and `keep` the lanes' and the write mask's bits.
+template <bool blend, bool bgra>
+void ShadeBlockRows(const vf colour[4], std::uint8_t* const row[2], int live, vi mask, vu keep)
+{
+    for (int r = 0; r < 2; ++r)
+    {
+        if (!((live >> (4 * r)) & 0xF))
+            continue;
+        __m128i m, k;
+        std::memcpy(&m, reinterpret_cast<const char*>(&mask) + 16 * r, 16);
+        std::memcpy(&k, reinterpret_cast<const char*>(&keep) + 16 * r, 16);
+        m = _mm_and_si128(m, k); // bits that change
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row[r]));
+        const __m128i packed = ShadeRow<blend, bgra>(colour, r, old);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row[r]),
+                         _mm_or_si128(_mm_and_si128(packed, m), _mm_andnot_si128(m, old)));
+    }
+}
+
+} // namespace
+
+vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra)
+{
+    return blend ? (bgra ? ShadeRows<true, true>(colour, old) : ShadeRows<true, false>(colour, old))
+                 : (bgra ? ShadeRows<false, true>(colour, old)
+                         : ShadeRows<false, false>(colour, old));
 }
 
 // The blended, converted and packed colour of 8 pixels whose current words are `old`.
@@ -1446,6 +1486,21 @@ void Rasterizer::Impl::OutputBlock(std::int32_t x, std::int32_t y, const std::in
         return;
     const RenderTarget& t = st->target;
     const bool wide = x >= 0 && static_cast<std::uint32_t>(x) + 4 <= t.width;
+    if (wide && blendMode != BlendMode::General)
+    {
+        std::uint8_t* rows[2] = {nullptr, nullptr};
+        for (int r = 0; r < 2; ++r)
+            if ((live >> (4 * r)) & 0xF)
+                rows[r] = t.data + static_cast<std::size_t>(y + r) * t.pitch + std::size_t(x) * 4;
+        const vf* colour = psFrame[colourReg].c;
+        if (blendMode == BlendMode::SourceOver)
+            bgra ? ShadeBlockRows<true, true>(colour, rows, live, mask, keepMask)
+                 : ShadeBlockRows<true, false>(colour, rows, live, mask, keepMask);
+        else
+            bgra ? ShadeBlockRows<false, true>(colour, rows, live, mask, keepMask)
+                 : ShadeBlockRows<false, false>(colour, rows, live, mask, keepMask);
+        return;
+    }
     std::uint8_t* row[2];
     vu old = {};
     for (int r = 0; r < 2; ++r)

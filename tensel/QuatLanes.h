@@ -225,10 +225,10 @@ inline float& Ref(Simd4& a, int lane)
 
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
-//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - qx px - (qy py + qz pz)
-// Lane 3 of each partial product carries one term of w. Seven shuffles, one sign flip,
-// four products and three sums: the two negative terms of w take their signs from one
-// copy of q with x and z negated, which the shuffles of b and c read directly.
+//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - ((qx px + qy py) + qz pz)
+// Lane 3 of each partial product carries one term of w. Seven shuffles, one sign flip and
+// four products (the negative terms take their signs from one copy of q with x and z
+// negated); the vector part and w are summed each in their own grouping, then joined.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
     const Simd4 qs = Xor(q, Set(-0.0f, 0.0f, -0.0f, 0.0f));          // -qx, qy, -qz, qw
@@ -236,7 +236,11 @@ inline Simd4 QuatProduct(Simd4 q, Simd4 p)
     const Simd4 b = Mul(Swz<3, 3, 3, 0>(qs), Swz<0, 1, 2, 0>(p));    // qw p, -qx px
     const Simd4 c = Mul(Mix<2, 0, 1, 2>(q, qs), Swz<1, 2, 0, 2>(p)); // qz py .., -qz pz
     const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p));     // qy pz .., qy py
-    return Add(Add(a, b), Sub(c, d));
+    const Simd4 v = Add(Add(a, b), Sub(c, d));
+    // Lane 3 of the same products, grouped as the rule groups w: qy py - (-qx px) is exactly
+    // qx px + qy py, and subtracting -qz pz exactly adds qz pz.
+    const Simd4 w = Sub(a, Sub(Sub(d, b), c));
+    return Mix<0, 1, 0, 2>(v, Mix<2, 2, 3, 3>(v, w));
 }
 
 // The branch of the matrix-to-quaternion conversion for each set of its four tests

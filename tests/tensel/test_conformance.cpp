@@ -175,11 +175,10 @@ TEST(Conformance, DISABLED_SingularRotScaleAndAffineInversesKeepTheLastColumnZer
     }
 }
 
-// Pending in the quaternion product: w is summed as (qw pw - qx px) + (-qy py - qz pz); the
-// product's rule is qw pw - ((qx px + qy py) + qz pz), which differs in the last bits for about
-// 40% of random pairs (and gives 0 instead of -2^-27 for the first pair below). x, y and z
-// already follow their rule exactly.
-TEST(Conformance, DISABLED_QuatProductSumsTheRealPartAsItsRuleGroupsIt)
+// The product follows its rule to the bit: w = qw pw - ((qx px + qy py) + qz pz). Another
+// grouping of w, (qw pw - qx px) + (-qy py - qz pz), differs in the last bits for about 40% of
+// random pairs (and gives 0 instead of -2^-27 for the first pair below).
+TEST(Conformance, QuatProductSumsTheRealPartAsItsRuleGroupsIt)
 {
     struct Case
     {

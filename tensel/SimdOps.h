@@ -634,17 +634,12 @@ inline void InverseGeneral(const Simd4* rows, Simd4* out)
 }
 #endif
 
-// Cosine and sine from one combined evaluation, exactly as Trig::cossin gives them, for the
-// constructors defined inline: the runtime's combined routine, and below 2^-13 the series'
-// first terms (exact in single precision).
+// Cosine and sine from one call of the runtime's combined routine, for the constructors
+// defined inline. Below 2^-13 that routine already returns sin = angle and cos = 1 (which is
+// 1 - angle^2 / 2 in single precision), the values Trig::cossin spells out, so no branch of
+// our own is needed here.
 inline void CosSin(float& cosOut, float& sinOut, float angle)
 {
-    if (__builtin_expect(std::fabs(angle) < 0x1p-13f, 0))
-    {
-        sinOut = angle;
-        cosOut = 1.0f - angle * angle * 0.5f;
-        return;
-    }
     ::sincosf(angle, &sinOut, &cosOut);
 }
 

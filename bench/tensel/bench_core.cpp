@@ -337,7 +337,8 @@ BENCHMARK(Vec3_Normalise_GLM);
 BENCHMARK(Vec3_Cross_Tensel);
 BENCHMARK(Vec3_Cross_GLM);
 
-// The console output, then a summary of Tensel / GLM time ratios, per element.
+// The console output, then a summary of Tensel / GLM time ratios, per element: medians when
+// the run has repetitions, else the fastest run of each case.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -346,19 +347,29 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            if (run.error_occurred || run.iterations == 0)
             {
                 continue;
             }
-            // Nanoseconds per element; the fastest repetition counts.
+            // Nanoseconds per element.
             const double ns = run.GetAdjustedCPUTime() *
                               benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                               benchmark::GetTimeUnitMultiplier(run.time_unit) / Count;
-            const std::string name = run.benchmark_name();
-            auto it = _ns.find(name);
-            if (it == _ns.end() || ns < it->second)
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate)
             {
-                _ns[name] = ns;
+                // With repetitions the median of each case counts (the machine is shared).
+                if (run.aggregate_name == "median")
+                {
+                    _median[name] = ns;
+                }
+                continue;
+            }
+            // Without them, the fastest run.
+            auto it = _fastest.find(name);
+            if (it == _fastest.end() || ns < it->second)
+            {
+                _fastest[name] = ns;
             }
         }
     }
@@ -366,10 +377,12 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\nTensel / GLM (time per element, same run)\n");
+        const auto& times = _median.empty() ? _fastest : _median;
+        std::printf("\nTensel / GLM (time per element, same run, %s)\n",
+                    _median.empty() ? "fastest run" : "median of the repetitions");
         std::printf("%-28s %12s %12s %8s\n", "case", "Tensel ns", "GLM ns", "ratio");
         const std::string tensel = "_Tensel";
-        for (const auto& [name, ns] : _ns)
+        for (const auto& [name, ns] : times)
         {
             if (name.size() <= tensel.size() ||
                 name.compare(name.size() - tensel.size(), tensel.size(), tensel) != 0)
@@ -378,7 +391,7 @@ public:
             }
             const std::string base = name.substr(0, name.size() - tensel.size());
             const std::string glm = base + "_GLM";
-            for (const auto& [other, otherNs] : _ns)
+            for (const auto& [other, otherNs] : times)
             {
                 if (other.compare(0, glm.size(), glm) == 0)
                 {
@@ -392,7 +405,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> _ns;
+    std::map<std::string, double> _fastest;
+    std::map<std::string, double> _median;
 };
 
 } // namespace

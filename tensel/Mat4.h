@@ -241,7 +241,22 @@ inline Mat4& Mat4::operator*=(const Mat4& m)
 inline Mat4 Mat4::getInv() const
 {
     Simd4 out[4];
-    switch (static_cast<Hint>(simd::HintOf(simd::Lanes(_rows[3])[3])))
+    // m15's offset from the window's start: within the window when below 0x200, and then its
+    // low three bits are the hint (the window starts on a multiple of 8).
+    // The hint when m15 lies in the window; a value above 7 (General) otherwise.
+    const std::uint32_t hint = (simd::Bits(simd::Lanes(_rows[3])[3]) - 0x3F7FFF00u) & ~0x1F8u;
+    // The rigid and the scale forms first, each behind one compare.
+    if (hint == 3u) [[likely]]
+    {
+        simd::InverseRotTrans(_rows, 3u, true, out);
+        return Mat4(out[0], out[1], out[2], out[3]);
+    }
+    if (hint == 4u)
+    {
+        simd::InverseScale(_rows, 4u, false, out);
+        return Mat4(out[0], out[1], out[2], out[3]);
+    }
+    switch (static_cast<Hint>(hint))
     {
     case Hint::Rot:
         simd::InverseRotTrans(_rows, 1u, false, out);

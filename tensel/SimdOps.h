@@ -101,6 +101,14 @@ inline Simd4 Ones()
 {
     return _mm_load_ps(reinterpret_cast<const float*>(kOnes.lanes));
 }
+// The same, read from memory where it is used: the compiler would otherwise build the
+// constant with a scalar load and a shuffle, one more instruction in the loop.
+inline Simd4 OnesLoaded()
+{
+    const float* p = reinterpret_cast<const float*>(kOnes.lanes);
+    __asm__("" : "+r"(p));
+    return _mm_load_ps(p);
+}
 // pshufd: one non-destructive instruction where shufps would need a copy first.
 template <int i>
 inline Simd4 Broadcast(Simd4 a)
@@ -213,6 +221,10 @@ inline Simd4 Neg(Simd4 a)
 inline Simd4 Ones()
 {
     return Simd4{{1.0f, 1.0f, 1.0f, 1.0f}};
+}
+inline Simd4 OnesLoaded()
+{
+    return Ones();
 }
 template <int i>
 inline Simd4 Broadcast(Simd4 a)
@@ -505,7 +517,7 @@ inline void InverseTrans(const Simd4* m, Simd4* out)
 inline void InverseScale(const Simd4* m, std::uint32_t hint, bool translated, Simd4* out)
 {
     const Simd4 diag = Diagonal(m);
-    const Simd4 inv = Div(Ones(), diag);
+    const Simd4 inv = Div(OnesLoaded(), diag);
     out[0] = And(inv, Const(kLaneBits[0]));
     out[1] = And(inv, Const(kLaneBits[1]));
     out[2] = And(inv, Const(kLaneBits[2]));

@@ -241,9 +241,8 @@ inline Mat4& Mat4::operator*=(const Mat4& m)
 inline Mat4 Mat4::getInv() const
 {
     Simd4 out[4];
-    // m15's offset from the window's start: within the window when below 0x200, and then its
-    // low three bits are the hint (the window starts on a multiple of 8).
-    // The hint when m15 lies in the window; a value above 7 (General) otherwise.
+    // m15's offset from the window's start with bits 3..8 cleared: the hint (0..7) when m15
+    // lies in the window (which starts on a multiple of 8), a larger value (General) otherwise.
     const std::uint32_t hint = (simd::Bits(simd::Lanes(_rows[3])[3]) - 0x3F7FFF00u) & ~0x1F8u;
     // The rigid and the scale forms first, each behind one compare.
     if (hint == 3u) [[likely]]

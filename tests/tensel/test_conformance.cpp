@@ -149,11 +149,10 @@ TEST(Conformance, TransposeKeepsOnlyAValidRotHint)
     }
 }
 
-// Pending in the block-inverse kernel: RotScale and Affine scale the transposed adjugate by
-// 1/det3 over all four lanes, so a singular block turns the zero fourth lanes (m3, m7, m11)
-// into 0 * inf = NaN, and a negative determinant into -0. They should stay +0 like every
-// element a closed form does not name.
-TEST(Conformance, DISABLED_SingularRotScaleAndAffineInversesKeepTheLastColumnZero)
+// RotScale and Affine inverses: scaling the zero fourth lanes (m3, m7, m11) by 1/det3 would
+// turn them into 0 * inf = NaN for a singular block and into -0 for a negative determinant;
+// they stay +0 like every element a closed form does not name.
+TEST(Conformance, SingularRotScaleAndAffineInversesKeepTheLastColumnZero)
 {
     struct Case
     {

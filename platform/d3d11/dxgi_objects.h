@@ -36,9 +36,7 @@ public:
     }
 
 protected:
-    DxgiObject(const char* type, Object* parentObject) : Com<I>(type), parent(parentObject)
-    {
-    }
+    DxgiObject(const char* type, Object* parentObject) : Com<I>(type), parent(parentObject) {}
 
 private:
     InternalRef<Object> parent;

@@ -1,11 +1,10 @@
 // DiagOut: bounded formatting and whole messages from many threads at once.
 #include "DiagOut.h"
 #include "LoadBanner.h"
-#include "platform/debug_output.h"
+#include "debug_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,29 +12,14 @@
 namespace
 {
 
-struct Capture
-{
-    std::mutex lock;
-    std::vector<std::string> texts;
-    int id = 0;
-
-    Capture() { id = platform::AddDebugListener(&Capture::Take, this); }
-    ~Capture() { platform::RemoveDebugListener(id); }
-
-    static void Take(const char* text, void* self)
-    {
-        auto* c = static_cast<Capture*>(self);
-        std::lock_guard<std::mutex> hold(c->lock);
-        c->texts.emplace_back(text);
-    }
-};
+using Capture = testsupport::DebugCapture;
 
 TEST(DiagOut, FormatsLikePrintf)
 {
     Capture capture;
     Veko::DiagOut("%s: %d %9.4g|\n", "name", 42, 1.5);
-    ASSERT_EQ(capture.texts.size(), 1u);
-    EXPECT_EQ(capture.texts[0], "name: 42       1.5|\n");
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0], "name: 42       1.5|\n");
 }
 
 TEST(DiagOut, CutsTextToItsBuffers)
@@ -44,9 +28,9 @@ TEST(DiagOut, CutsTextToItsBuffers)
     const std::string longText(5000, 'x');
     Veko::DiagOut("%s", longText.c_str());
     Veko::LoadBanner::Print("%s", longText.c_str());
-    ASSERT_EQ(capture.texts.size(), 2u);
-    EXPECT_EQ(capture.texts[0], std::string(1023, 'x'));
-    EXPECT_EQ(capture.texts[1], std::string(255, 'x'));
+    ASSERT_EQ(capture.messages().size(), 2u);
+    EXPECT_EQ(capture.messages()[0], std::string(1023, 'x'));
+    EXPECT_EQ(capture.messages()[1], std::string(255, 'x'));
 }
 
 TEST(DiagOut, SixteenThreadsNeverCutIntoEachOther)
@@ -70,9 +54,9 @@ TEST(DiagOut, SixteenThreadsNeverCutIntoEachOther)
     for (std::thread& th : pool)
         th.join();
 
-    ASSERT_EQ(capture.texts.size(), std::size_t(threads * perThread));
+    ASSERT_EQ(capture.messages().size(), std::size_t(threads * perThread));
     std::vector<std::vector<bool>> seen(threads, std::vector<bool>(perThread, false));
-    for (const std::string& text : capture.texts)
+    for (const std::string& text : capture.messages())
     {
         int t = -1, i = -1, used = 0;
         ASSERT_EQ(std::sscanf(text.c_str(), "<%d:%d:%n", &t, &i, &used), 2) << text;

@@ -2,7 +2,7 @@
 
 #include "DLinkMan.h"
 #include "ManBase.h"
-#include "platform/debug_output.h"
+#include "debug_capture.h"
 #include "winapi/kernel32.h"
 
 #include <gtest/gtest.h>
@@ -260,18 +260,6 @@ TEST(Roster, DestructionDeletesEveryNodeAndObject)
     EXPECT_EQ(c.objectsDeleted, 6); // five added and the key's
 }
 
-struct Capture
-{
-    std::string text;
-    int id;
-    Capture()
-    {
-        id = platform::AddDebugListener(
-            [](const char* t, void* user) { static_cast<Capture*>(user)->text += t; }, this);
-    }
-    ~Capture() { platform::RemoveDebugListener(id); }
-};
-
 TEST(Roster, DumpPrintsBothListsThroughEachNode)
 {
     Counters c;
@@ -281,9 +269,9 @@ TEST(Roster, DumpPrintsBothListsThroughEachNode)
     man.Add(30);
     man.Remove(removed);
 
-    Capture capture;
+    testsupport::DebugCapture capture;
     man.Dump();
-    const std::string& out = capture.text;
+    const std::string out = capture.text();
 
     const auto active = out.find("Active List");
     const auto reserve = out.find("Reserve List");

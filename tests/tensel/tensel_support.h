@@ -6,7 +6,7 @@
 #include "Vec3.h"
 #include "Vec4.h"
 
-#include "platform/debug_output.h"
+#include "debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -172,25 +172,6 @@ inline ::testing::AssertionResult Near(const Elems& a, const Elems& b, float tol
     return ::testing::AssertionSuccess();
 }
 
-// Collects every debugger-output message sent while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture() : _id(platform::AddDebugListener(&DebugCapture::Receive, this)) {}
-    ~DebugCapture() { platform::RemoveDebugListener(_id); }
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
-
-    const std::vector<std::string>& messages() const { return _messages; }
-
-private:
-    static void Receive(const char* text, void* user)
-    {
-        static_cast<DebugCapture*>(user)->_messages.emplace_back(text);
-    }
-
-    int _id;
-    std::vector<std::string> _messages;
-};
+using testsupport::DebugCapture;
 
 } // namespace tensel_test

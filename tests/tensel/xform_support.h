@@ -6,7 +6,7 @@
 #include "Vec3.h"
 #include "Vec4.h"
 
-#include "platform/debug_output.h"
+#include "debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -76,25 +76,6 @@ inline ::testing::AssertionResult Vec3Near(const Veko::Vec3& a, const Veko::Vec3
            << ", " << b.z() << ")";
 }
 
-// Collects every debugger-output message sent while it lives.
-class DebugCapture
-{
-public:
-    DebugCapture() : _id(platform::AddDebugListener(&DebugCapture::Receive, this)) {}
-    ~DebugCapture() { platform::RemoveDebugListener(_id); }
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
-
-    const std::vector<std::string>& messages() const { return _messages; }
-
-private:
-    static void Receive(const char* text, void* user)
-    {
-        static_cast<DebugCapture*>(user)->_messages.emplace_back(text);
-    }
-
-    int _id;
-    std::vector<std::string> _messages;
-};
+using testsupport::DebugCapture;
 
 } // namespace xform_test

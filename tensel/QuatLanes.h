@@ -6,51 +6,27 @@
 #pragma once
 
 #include "Simd.h"
+#include "SimdOps.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-// Marks an inline member that the library exports as well: its own build emits the copy.
-#if defined(TENSEL_BUILD)
-#define TENSEL_EMITTED __attribute__((used))
-#else
-#define TENSEL_EMITTED
-#endif
-
 namespace Veko::lanes
 {
 
+// The plain lane operations are the matrices' own.
+using simd::Add;
+using simd::Div;
+using simd::Mul;
+using simd::Neg;
+using simd::Set;
+using simd::Splat;
+using simd::Sub;
+using simd::Xor;
+
 #if defined(TENSEL_SSE2)
 
-inline Simd4 Set(float x, float y, float z, float w)
-{
-    return _mm_setr_ps(x, y, z, w);
-}
-inline Simd4 Splat(float v)
-{
-    return _mm_set1_ps(v);
-}
-inline Simd4 Add(Simd4 a, Simd4 b)
-{
-    return _mm_add_ps(a, b);
-}
-inline Simd4 Sub(Simd4 a, Simd4 b)
-{
-    return _mm_sub_ps(a, b);
-}
-inline Simd4 Mul(Simd4 a, Simd4 b)
-{
-    return _mm_mul_ps(a, b);
-}
-inline Simd4 Div(Simd4 a, Simd4 b)
-{
-    return _mm_div_ps(a, b);
-}
-inline Simd4 Neg(Simd4 a)
-{
-    return _mm_xor_ps(a, _mm_set1_ps(-0.0f));
-}
 // Flips the sign of lane 3 only.
 inline Simd4 NegW(Simd4 a)
 {
@@ -77,10 +53,6 @@ inline float Root(float a)
 inline void Store(float* out, Simd4 a)
 {
     _mm_store_ps(out, a);
-}
-inline Simd4 Xor(Simd4 a, Simd4 b)
-{
-    return _mm_xor_ps(a, b);
 }
 // Sign bits to flip: -0.0 in every lane when c < 0, else +0.0 (NaN compares false).
 inline Simd4 SignIfNegative(float c)
@@ -116,34 +88,6 @@ inline Simd4 RefinedReciprocal(Simd4 p)
 
 #else
 
-inline Simd4 Set(float x, float y, float z, float w)
-{
-    return Simd4{{x, y, z, w}};
-}
-inline Simd4 Splat(float v)
-{
-    return Simd4{{v, v, v, v}};
-}
-inline Simd4 Add(Simd4 a, Simd4 b)
-{
-    return Simd4{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}};
-}
-inline Simd4 Sub(Simd4 a, Simd4 b)
-{
-    return Simd4{{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}};
-}
-inline Simd4 Mul(Simd4 a, Simd4 b)
-{
-    return Simd4{{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};
-}
-inline Simd4 Div(Simd4 a, Simd4 b)
-{
-    return Simd4{{a.f[0] / b.f[0], a.f[1] / b.f[1], a.f[2] / b.f[2], a.f[3] / b.f[3]}};
-}
-inline Simd4 Neg(Simd4 a)
-{
-    return Simd4{{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}};
-}
 inline Simd4 NegW(Simd4 a)
 {
     return Simd4{{a.f[0], a.f[1], a.f[2], -a.f[3]}};
@@ -171,16 +115,6 @@ inline void Store(float* out, Simd4 a)
     {
         out[i] = a.f[i];
     }
-}
-inline Simd4 Xor(Simd4 a, Simd4 b)
-{
-    Simd4 r;
-    for (int i = 0; i < 4; ++i)
-    {
-        r.f[i] = std::bit_cast<float>(std::bit_cast<std::uint32_t>(a.f[i]) ^
-                                      std::bit_cast<std::uint32_t>(b.f[i]));
-    }
-    return r;
 }
 inline Simd4 SignIfNegative(float c)
 {

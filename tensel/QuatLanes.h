@@ -159,22 +159,19 @@ inline float& Ref(Simd4& a, int lane)
 
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
-//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - ((qx px + qy py) + qz pz)
-// Lane 3 of each partial product carries one term of w. Seven shuffles, one sign flip and
-// four products (the negative terms take their signs from one copy of q with x and z
-// negated); the vector part and w are summed each in their own grouping, then joined.
+//   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
+// Four products whose lanes hold every term, summed as (a + b) + (c - d) in all four lanes at
+// once: lane 3 of each carries one term of w, so w comes out as (qw pw - qx px) + (-qz pz -
+// qy py). The negative terms of w take their signs from one copy of q with x and z negated.
+// Seven shuffles, one sign flip, four products and three sums.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
     const Simd4 qs = Xor(q, Set(-0.0f, 0.0f, -0.0f, 0.0f));          // -qx, qy, -qz, qw
-    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                      // q pw
+    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                      // q pw, qw pw
     const Simd4 b = Mul(Swz<3, 3, 3, 0>(qs), Swz<0, 1, 2, 0>(p));    // qw p, -qx px
     const Simd4 c = Mul(Mix<2, 0, 1, 2>(q, qs), Swz<1, 2, 0, 2>(p)); // qz py .., -qz pz
     const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p));     // qy pz .., qy py
-    const Simd4 v = Add(Add(a, b), Sub(c, d));
-    // Lane 3 of the same products, grouped as the rule groups w: qy py - (-qx px) is exactly
-    // qx px + qy py, and subtracting -qz pz exactly adds qz pz.
-    const Simd4 w = Sub(a, Sub(Sub(d, b), c));
-    return Mix<0, 1, 0, 2>(v, Mix<2, 2, 3, 3>(v, w));
+    return Add(Add(a, b), Sub(c, d));
 }
 
 // The branch of the matrix-to-quaternion conversion for each set of its four tests

@@ -312,6 +312,38 @@ void Quat_Product_GLM(benchmark::State& state)
     }
 }
 
+// The same products with every result handed to the benchmark as it is made, as scattered
+// game code would use them. In the array loop above GCC's loop vectorizer (at -O3) can
+// transpose four of GLM's scalar products into one pass; here neither side can be batched,
+// so the pair measures the product itself.
+void Quat_ProductEach_Tensel(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            Quat r = d.qa[i] * d.qb[i];
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+
+void Quat_ProductEach_GLM(benchmark::State& state)
+{
+    const Inputs& d = Data();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Count; ++i)
+        {
+            glm::quat r = d.gqb[i] * d.gqa[i];
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Count);
+}
+
 void Quat_ToMat4_Tensel(benchmark::State& state)
 {
     const Inputs& d = Data();
@@ -464,6 +496,8 @@ BENCHMARK(Xform_SpriteWorld_Tensel);
 BENCHMARK(Xform_SpriteWorld_GLM);
 BENCHMARK(Quat_Product_Tensel);
 BENCHMARK(Quat_Product_GLM);
+BENCHMARK(Quat_ProductEach_Tensel);
+BENCHMARK(Quat_ProductEach_GLM);
 BENCHMARK(Quat_ToMat4_Tensel);
 BENCHMARK(Quat_ToMat4_GLM);
 BENCHMARK(Quat_FromMat4_Tensel);

@@ -1,0 +1,10 @@
+#include "igpCameraNull.h"
+
+namespace Veko
+{
+
+igpCameraNull::igpCameraNull() : igpCamera(PERSPECTIVE) {}
+
+igpCameraNull::~igpCameraNull() = default;
+
+} // namespace Veko

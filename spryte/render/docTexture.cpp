@@ -1,0 +1,13 @@
+#include "docTexture.h"
+
+namespace Veko
+{
+
+docTexture::docTexture() : aocTexture() {}
+
+igpTexture* docTexture::GetIGP()
+{
+    return pIgpTexture;
+}
+
+} // namespace Veko

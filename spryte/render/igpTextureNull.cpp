@@ -1,0 +1,8 @@
+#include "igpTextureNull.h"
+
+namespace Veko
+{
+
+igpTextureNull::igpTextureNull() : igpTextureObject() {}
+
+} // namespace Veko

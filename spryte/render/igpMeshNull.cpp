@@ -1,0 +1,10 @@
+#include "igpMeshNull.h"
+
+namespace Veko
+{
+
+igpMeshNull::igpMeshNull() : igpMesh(0, 0) {}
+
+igpMeshNull::~igpMeshNull() = default;
+
+} // namespace Veko

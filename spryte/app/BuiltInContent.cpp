@@ -8,16 +8,108 @@
 
 #include "igpGame.h"
 
+#include "igpCamera.h"
+#include "igpCameraMan.h"
+#include "igpMeshNodeMan.h"
+#include "igpMeshProto.h"
+#include "igpShaderObjectNodeMan.h"
+#include "igpShaderObject_SpriteGame.h"
+#include "igpShaderObject_SpriteQuad.h"
+#include "igpShaderObject_SpriteWireBox.h"
+#include "igpShaderObject_SpriteWireLine.h"
+#include "igpShaderObject_SpriteWireTri.h"
+#include "igpTexNodeMan.h"
+#include "igpTextureProto.h"
+
+#include "Vec3.h"
+
 namespace Veko
 {
 
-void igpGame::privCreateContent() {}
+namespace
+{
 
-void igpGame::privDestroyContent() {}
+// The default image: every sprite without a texture of its own, and every texture whose file
+// cannot be opened, shows it.
+constexpr const char* DefaultTextureFile = "HotPink.t.veko";
 
+void CreateManagers()
+{
+    igpShaderObjectNodeMan::Create(0, 1);
+    igpMeshNodeMan::Create(0, 1);
+    igpTexNodeMan::Create(0, 1);
+    igpCameraMan::Create(0, 1);
+}
+
+// Each addition goes to the front: the active list ends up circle, quad, triangle, game.
+void CreateMeshes()
+{
+    igpMeshNodeMan::Add(igpMesh::SPRITE_GAME, new igpMeshProto("SpriteGameMesh.m.proto.veko"));
+    igpMeshNodeMan::Add(igpMesh::SPRITE_TRI, new igpMeshProto("SpriteTriMesh.m.proto.veko"));
+    igpMeshNodeMan::Add(igpMesh::SPRITE_QUAD, new igpMeshProto("SpriteQuadMesh.m.proto.veko"));
+    igpMeshNodeMan::Add(igpMesh::SPRITE_CIRCLE, new igpMeshProto("SpriteCircleMesh.m.proto.veko"));
+}
+
+void CreateShaderObjects()
+{
+    igpShaderObjectNodeMan::Add(new igpShaderObject_SpriteGame(igpShaderObject::SpriteGame));
+    igpShaderObjectNodeMan::Add(new igpShaderObject_SpriteWireBox(igpShaderObject::SpriteWireBox));
+    igpShaderObjectNodeMan::Add(new igpShaderObject_SpriteWireTri(igpShaderObject::SpriteWireTri));
+    igpShaderObjectNodeMan::Add(
+        new igpShaderObject_SpriteWireLine(igpShaderObject::SpriteWireLine));
+    igpShaderObjectNodeMan::Add(new igpShaderObject_SpriteQuad(igpShaderObject::SpriteQuad));
+}
+
+void CreateDefaultTexture()
+{
+    igpTextureProto* texture = new igpTextureProto();
+    texture->Set(DefaultTextureFile, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+    igpTexNodeMan::Add(igpTextureObject::HotPink, texture);
+}
+
+// The standard 2D camera: world units are pixels, the origin at the window's centre, y up; it
+// looks down -z from the origin and sees depths 0 to 1000.
+void CreateCamera(int width, int height)
+{
+    igpCamera* camera = new igpCamera(igpCamera::ORTHOGRAPHIC);
+    camera->setViewport(0, 0, width, height);
+    const int w = camera->getScreenWidth();
+    const int h = camera->getScreenHeight();
+    camera->setOrthographic(float(-w) * 0.5f, float(w) * 0.5f, float(-h) * 0.5f, float(h) * 0.5f,
+                            0.0f, 1000.0f);
+    camera->setOrientAndPosition(Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, -1.0f),
+                                 Vec3(0.0f, 0.0f, 0.0f));
+    igpCameraMan::Add(igpCamera::CAMERA_1, camera);
+    igpCameraMan::SetCurrent(igpCamera::CAMERA_1);
+    camera->updateCamera();
+}
+
+} // namespace
+
+void igpGame::privCreateContent()
+{
+    CreateManagers();
+    CreateMeshes();
+    CreateShaderObjects();
+    CreateDefaultTexture();
+    CreateCamera(width, height);
+}
+
+// Each manager deletes the resources its nodes hold: the built-in ones and the game's own.
+void igpGame::privDestroyContent()
+{
+    igpCameraMan::Destroy();
+    igpShaderObjectNodeMan::Destroy();
+    igpMeshNodeMan::Destroy();
+    igpTexNodeMan::Destroy();
+}
+
+// Null without a camera manager (before the content exists or after the teardown) or without
+// a camera of that name.
 igpCamera* igpGame::GetCamera()
 {
-    return nullptr;
+    igpCameraNode* node = igpCameraMan::Find(igpCamera::CAMERA_1);
+    return node ? node->pCamera : nullptr;
 }
 
 } // namespace Veko

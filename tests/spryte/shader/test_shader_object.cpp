@@ -80,7 +80,10 @@ template <typename T>
 class Fake final : public T
 {
 public:
-    Fake(std::string label, std::vector<std::string>& log) : label(std::move(label)), log(log) {}
+    Fake(std::string name, std::vector<std::string>& releases)
+        : label(std::move(name)), log(releases)
+    {
+    }
     HRESULT WINAPI QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG WINAPI AddRef() override { return ++refs; }
     ULONG WINAPI Release() override

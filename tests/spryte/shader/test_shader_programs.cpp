@@ -333,9 +333,10 @@ TEST_F(ProgramTest, PlainTransformAppliesWorldThenViewThenProjection)
         SCOPED_TRACE(c.label);
         const std::unique_ptr<igpShaderObject> so(kKinds[c.kind].make(kKinds[c.kind].registered));
         SetMesh({0, 0, 5, 1, 0, 5, 0, 1, 5}, {}, {0, 1, 2});
-        const Mat world = Scale(8, 8, 0), view = Translate(4, 2, 0), projection = PixelsToClip();
+        const Mat world = Scale(8, 8, 0), viewMatrix = Translate(4, 2, 0),
+                  projection = PixelsToClip();
         Upload(0, projection.data());
-        Upload(1, view.data());
+        Upload(1, viewMatrix.data());
         Upload(2, world.data());
         Upload(4, kColour);
         ExpectProbes(Draw(*so), {{4, 2, kFlat},

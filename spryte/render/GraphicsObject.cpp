@@ -1,0 +1,124 @@
+#include "GraphicsObject.h"
+
+#include "Engine.h"
+#include "igpCamera.h"
+#include "igpCameraMan.h"
+#include "igpDirectXDeviceMan.h"
+#include "igpGame.h"
+#include "igpGameMan.h"
+#include "igpMesh.h"
+#include "igpShaderObject.h"
+
+#include "aocColor.h"
+
+#include "Trans.h"
+#include "Vec4.h"
+
+namespace Veko
+{
+
+namespace
+{
+
+constexpr float kBlendFactor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr UINT kSampleMask = 0xFFFFFFFFu;
+
+} // namespace
+
+GraphicsObject::GraphicsObject(igpMesh* mesh, igpShaderObject* shaderObj)
+    : pMesh(mesh), pWorld(new Mat4(Special::Identity)), pShaderObj(shaderObj)
+{
+}
+
+GraphicsObject::~GraphicsObject()
+{
+    delete pWorld;
+    pWorld = nullptr;
+}
+
+void GraphicsObject::Render()
+{
+    SetState();
+    SetDataGPU();
+    Draw();
+    RestoreState();
+}
+
+Mat4& GraphicsObject::GetWorld()
+{
+    return *pWorld;
+}
+
+void GraphicsObject::SetWorld(const Mat4& m)
+{
+    *pWorld = m;
+}
+
+igpMesh* GraphicsObject::GetMesh() const
+{
+    return pMesh;
+}
+
+bool GraphicsObject::proSetDataCommon()
+{
+    igpCamera* camera = igpCameraMan::GetCurrent();
+    if (!camera)
+        return false;
+
+    ID3D11DeviceContext* context = igpDirectXDeviceMan::GetContext();
+    context->VSSetShader(pShaderObj->pVertexShader, nullptr, 0);
+    context->IASetInputLayout(pShaderObj->pInputLayout);
+    context->PSSetShader(pShaderObj->pPixelShader, nullptr, 0);
+
+    pMesh->ActivateMesh();
+
+    // The camera looks at the window's centre; world positions count from its bottom-left.
+    const Trans toCorner(float(-camera->getScreenWidth()) * 0.5f,
+                         float(-camera->getScreenHeight()) * 0.5f, 0.0f);
+    const Mat4 world = *pWorld * toCorner;
+    pMesh->TransferConstantBuffer(camera, &world);
+    return true;
+}
+
+void GraphicsObject::proDrawIndexed(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+    if (!igpCameraMan::GetCurrent())
+        return;
+
+    ID3D11DeviceContext* context = igpDirectXDeviceMan::GetContext();
+    context->IASetIndexBuffer(pMesh->indexBuffer, DXGI_FORMAT_R32_UINT, 0);
+    context->IASetPrimitiveTopology(topology);
+    context->DrawIndexed(pMesh->numIndices, 0, 0);
+}
+
+void GraphicsObject::proTransferColor(const aocColor& color)
+{
+    const Vec4 rgba(color.red, color.green, color.blue, color.alpha);
+    pMesh->TransferColor(&rgba);
+}
+
+void GraphicsObject::proSetOpaqueBlend()
+{
+    if (igpGame* game = igpGameMan::GetGame())
+        game->pContext->OMSetBlendState(game->pBlendStateOpaque, kBlendFactor, kSampleMask);
+}
+
+void GraphicsObject::proSetAlphaBlend()
+{
+    if (igpGame* game = igpGameMan::GetGame())
+        game->pContext->OMSetBlendState(game->pBlendStateAlpha, kBlendFactor, kSampleMask);
+}
+
+void GraphicsObject::proSetSolidRaster()
+{
+    if (igpGame* game = igpGameMan::GetGame())
+        game->pContext->RSSetState(game->pRasterStateSolid);
+}
+
+void GraphicsObject::proSetWireframeRaster()
+{
+    if (igpGame* game = igpGameMan::GetGame())
+        game->pContext->RSSetState(game->pRasterStateWireframe);
+}
+
+} // namespace Veko

@@ -1,0 +1,88 @@
+#include "GraphicsObject_SpriteQuad.h"
+
+#include "aocColor.h"
+#include "aocVec2D.h"
+#include "igpMesh.h"
+
+namespace Veko
+{
+
+GraphicsObject_SpriteQuad::GraphicsObject_SpriteQuad(
+    igpMesh* mesh, igpShaderObject* shaderObj, const aocVec2D& corner0, const aocVec2D& corner1,
+    const aocVec2D& corner2, const aocVec2D& corner3, const aocVec2D& pos, const aocColor& color)
+    : GraphicsObject(mesh, shaderObj), pColor(new aocColor(color))
+{
+    Set(corner0, corner1, corner2, corner3, pos);
+}
+
+GraphicsObject_SpriteQuad::~GraphicsObject_SpriteQuad()
+{
+    delete pColor;
+    pColor = nullptr;
+}
+
+void GraphicsObject_SpriteQuad::Set(const aocVec2D& corner0, const aocVec2D& corner1,
+                                    const aocVec2D& corner2, const aocVec2D& corner3,
+                                    const aocVec2D& pos)
+{
+    relCorner0 = Vec2f(corner0.x - pos.x, corner0.y - pos.y);
+    relCorner1 = Vec2f(corner1.x - pos.x, corner1.y - pos.y);
+    relCorner2 = Vec2f(corner2.x - pos.x, corner2.y - pos.y);
+    relCorner3 = Vec2f(corner3.x - pos.x, corner3.y - pos.y);
+}
+
+void GraphicsObject_SpriteQuad::SwapColor(const aocColor& color)
+{
+    pColor->Set(color);
+}
+
+aocColor* GraphicsObject_SpriteQuad::GetColor()
+{
+    return pColor;
+}
+
+void GraphicsObject_SpriteQuad::SetState()
+{
+    proSetSolidRaster();
+}
+
+void GraphicsObject_SpriteQuad::SetDataGPU()
+{
+    if (!proSetDataCommon())
+        return;
+
+    proTransferColor(*pColor);
+
+    // One row per corner; the vertex program picks its row by vertex index.
+    Mat4 corners;
+    corners.m0(relCorner0.x);
+    corners.m1(relCorner0.y);
+    corners.m2(0.0f);
+    corners.m3(0.0f);
+    corners.m4(relCorner1.x);
+    corners.m5(relCorner1.y);
+    corners.m6(0.0f);
+    corners.m7(0.0f);
+    corners.m8(relCorner2.x);
+    corners.m9(relCorner2.y);
+    corners.m10(0.0f);
+    corners.m11(0.0f);
+    corners.m12(relCorner3.x);
+    corners.m13(relCorner3.y);
+    corners.m14(0.0f);
+    corners.m15(0.0f);
+    pMesh->TransferQuadMatrix(&corners);
+}
+
+void GraphicsObject_SpriteQuad::Draw()
+{
+    proDrawIndexed(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+}
+
+void GraphicsObject_SpriteQuad::RestoreState()
+{
+    proSetOpaqueBlend();
+    proSetSolidRaster();
+}
+
+} // namespace Veko

@@ -10,19 +10,24 @@ namespace
 
 constexpr const char* kDefaultFile = "HotPink.t.proto.veko";
 
+constexpr bool Same(aocTexture::FILTER ours, D3D11_FILTER device)
+{
+    return static_cast<UINT>(ours) == static_cast<UINT>(device);
+}
+
 // The public filter codes are the device's own, handed on without translation.
 static_assert(sizeof(aocTexture::FILTER) == 4);
-static_assert(aocTexture::MIN_MAG_MIP_POINT == D3D11_FILTER_MIN_MAG_MIP_POINT);
-static_assert(aocTexture::MIN_MAG_POINT_MIP_LINEAR == D3D11_FILTER_MIN_MAG_POINT_MIP_LINEAR);
-static_assert(aocTexture::MIN_POINT_MAG_LINEAR_MIP_POINT ==
-              D3D11_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT);
-static_assert(aocTexture::MIN_POINT_MAG_MIP_LINEAR == D3D11_FILTER_MIN_POINT_MAG_MIP_LINEAR);
-static_assert(aocTexture::MIN_LINEAR_MAG_MIP_POINT == D3D11_FILTER_MIN_LINEAR_MAG_MIP_POINT);
-static_assert(aocTexture::MIN_LINEAR_MAG_POINT_MIP_LINEAR ==
-              D3D11_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR);
-static_assert(aocTexture::MIN_MAG_LINEAR_MIP_POINT == D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT);
-static_assert(aocTexture::MIN_MAG_MIP_LINEAR == D3D11_FILTER_MIN_MAG_MIP_LINEAR);
-static_assert(aocTexture::ANISOTROPIC == D3D11_FILTER_ANISOTROPIC);
+static_assert(Same(aocTexture::MIN_MAG_MIP_POINT, D3D11_FILTER_MIN_MAG_MIP_POINT));
+static_assert(Same(aocTexture::MIN_MAG_POINT_MIP_LINEAR, D3D11_FILTER_MIN_MAG_POINT_MIP_LINEAR));
+static_assert(Same(aocTexture::MIN_POINT_MAG_LINEAR_MIP_POINT,
+                   D3D11_FILTER_MIN_POINT_MAG_LINEAR_MIP_POINT));
+static_assert(Same(aocTexture::MIN_POINT_MAG_MIP_LINEAR, D3D11_FILTER_MIN_POINT_MAG_MIP_LINEAR));
+static_assert(Same(aocTexture::MIN_LINEAR_MAG_MIP_POINT, D3D11_FILTER_MIN_LINEAR_MAG_MIP_POINT));
+static_assert(Same(aocTexture::MIN_LINEAR_MAG_POINT_MIP_LINEAR,
+                   D3D11_FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR));
+static_assert(Same(aocTexture::MIN_MAG_LINEAR_MIP_POINT, D3D11_FILTER_MIN_MAG_LINEAR_MIP_POINT));
+static_assert(Same(aocTexture::MIN_MAG_MIP_LINEAR, D3D11_FILTER_MIN_MAG_MIP_LINEAR));
+static_assert(Same(aocTexture::ANISOTROPIC, D3D11_FILTER_ANISOTROPIC));
 
 D3D11_FILTER ToDevice(aocTexture::FILTER filter)
 {

@@ -22,9 +22,10 @@ public:
     // Replaces whatever the object holds with the image of the file. A file that cannot be
     // opened is replaced by "HotPink.t.veko". Kinds 0 and 3 are B8G8R8A8, 1 and 2 R8G8B8A8;
     // kinds 2 and 3 carry alpha. A kind outside 0..3, a zero size, or a file too short for its
-    // header or its pixels leaves no texture and no view; the sampler is made in every case in
-    // which a file was opened. Size and alpha keep the header's values when the header is
-    // complete, otherwise they are 0 and false.
+    // header or its pixels leaves no texture and no view; the sampler is made whenever a file
+    // was opened. Size and alpha keep the header's values when the header is complete,
+    // otherwise (and when not even "HotPink.t.veko" opens) they are 0 and false. Without a
+    // device only the header's values are taken.
     void Set(const char* const fileName, D3D11_FILTER filter);
 
     ID3D11Texture2D* pTexture2D;

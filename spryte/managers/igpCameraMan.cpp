@@ -98,6 +98,8 @@ igpCameraMan::~igpCameraMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
+    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
+
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

@@ -75,6 +75,8 @@ igpMeshNodeMan::~igpMeshNodeMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
+    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
+
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

@@ -73,6 +73,8 @@ igpShaderObjectNodeMan::~igpShaderObjectNodeMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
+    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
+
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

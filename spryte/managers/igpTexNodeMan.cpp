@@ -21,6 +21,7 @@ void igpTexNodeMan::Destroy()
     igpTexNodeMan* pMan = privGetInstance();
     if (pMan)
     {
+        // Active nodes, then reserve nodes; each is stepped past before it is deleted.
         for (Iterator* it : {pMan->baseGetActiveIterator(), pMan->baseGetReserveIterator()})
         {
             it->First();

@@ -99,7 +99,6 @@ igpCameraMan::~igpCameraMan()
     pCompareNode = nullptr;
 
     // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

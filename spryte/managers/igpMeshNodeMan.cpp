@@ -76,7 +76,6 @@ igpMeshNodeMan::~igpMeshNodeMan()
     pCompareNode = nullptr;
 
     // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

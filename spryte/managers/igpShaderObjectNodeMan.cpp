@@ -74,7 +74,6 @@ igpShaderObjectNodeMan::~igpShaderObjectNodeMan()
     pCompareNode = nullptr;
 
     // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-
     for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
     {
         it->First();

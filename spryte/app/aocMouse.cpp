@@ -23,6 +23,12 @@ aocMouse::aocMouse(aocGame* game)
     pMouseGame = game ? game->pIgpGame : nullptr;
 }
 
+void aocMouse::privForgetGame(const igpGame* game)
+{
+    if (pMouseGame == game)
+        pMouseGame = nullptr;
+}
+
 bool aocMouse::KeyPressed(VEKO_MOUSE_KEY key)
 {
     const auto state = static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(key)));

@@ -12,6 +12,7 @@ namespace Veko
 {
 
 class aocGame;
+class igpGame;
 
 class SPRYTE_API aocMouse
 {
@@ -39,6 +40,11 @@ public:
     // holds the unflipped client point. pos is written in every case. Before any aocMouse
     // was constructed: false, and pos holds the cursor's screen point.
     static bool GetCursorPosition(aocVec2D& pos);
+
+private:
+    friend class igpGame;
+    // A game that goes leaves the slot empty, so a later query cannot reach a deleted game.
+    static void privForgetGame(const igpGame* game);
 };
 
 } // namespace Veko

@@ -2,6 +2,8 @@
 
 #include "igpGame.h"
 
+#include "aocMouse.h"
+
 #include "EngineState.h"
 #include "aocGame.h"
 #include "igpDirectXDeviceMan.h"
@@ -19,7 +21,10 @@ AnimTimer frameTimer;
 
 igpGame::igpGame(aocGame* game) : Engine("Default", 400, 300), pGame(game) {}
 
-igpGame::~igpGame() = default;
+igpGame::~igpGame()
+{
+    aocMouse::privForgetGame(this);
+}
 
 void igpGame::Initialize()
 {

@@ -145,6 +145,14 @@ void CheckCursorWithoutWindow()
     };
     game.Run();
     EXPECT_EQ(game.frame, 2);
+
+    // The run has deleted its engine: the slot no longer reaches it, and the answer is the
+    // screen point, as before any aocMouse was made.
+    ut::InjectCursorScreenPos(70, 80);
+    aocVec2D pos;
+    EXPECT_FALSE(aocMouse::GetCursorPosition(pos));
+    EXPECT_EQ(pos.x, 70.0f);
+    EXPECT_EQ(pos.y, 80.0f);
 }
 
 TEST(MouseInGame, CursorWithoutWindowIsNotInside)

@@ -1,0 +1,92 @@
+#include "aocSpriteGame.h"
+
+#include "igpSpriteGame.h"
+
+namespace Veko
+{
+
+namespace
+{
+
+const aocColor kUnchanged(1.0f, 1.0f, 1.0f, 1.0f);
+
+} // namespace
+
+aocSpriteGame::aocSpriteGame(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
+                             const aocVec2D& origin, const aocColor& color)
+    : pos(destRect.x, destRect.y), sx(1.0f), sy(1.0f), angle(0.0f),
+      pSprite(new igpSpriteGame(texture, texRect, destRect, origin, color))
+{
+}
+
+aocSpriteGame::aocSpriteGame(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
+                             const aocVec2D& origin)
+    : aocSpriteGame(texture, texRect, destRect, origin, kUnchanged)
+{
+}
+
+aocSpriteGame::~aocSpriteGame()
+{
+    delete pSprite;
+    pSprite = nullptr;
+}
+
+void aocSpriteGame::Update()
+{
+    pSprite->posX = pos.x;
+    pSprite->posY = pos.y;
+    pSprite->scaleX = sx;
+    pSprite->scaleY = sy;
+    pSprite->angle = angle;
+    pSprite->Update();
+}
+
+void aocSpriteGame::Draw()
+{
+    pSprite->Draw();
+}
+
+void aocSpriteGame::SwapColor(const aocColor& color)
+{
+    pSprite->SwapColor(color);
+}
+
+void aocSpriteGame::GetColor(aocColor& out) const
+{
+    out.Set(*pSprite->GetColor());
+}
+
+void aocSpriteGame::Set(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
+                        const aocVec2D& origin, const aocColor& color)
+{
+    delete pSprite;
+    pSprite = nullptr;
+    pos.set(destRect.x, destRect.y);
+    sx = 1.0f;
+    sy = 1.0f;
+    angle = 0.0f;
+    pSprite = new igpSpriteGame(texture, texRect, destRect, origin, color);
+}
+
+void aocSpriteGame::Set(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
+                        const aocVec2D& origin)
+{
+    Set(texture, texRect, destRect, origin, kUnchanged);
+}
+
+aocTexture* aocSpriteGame::GetTexture() const
+{
+    return pSprite->GetTexture();
+}
+
+void aocSpriteGame::SwapTexture(aocTexture* texture)
+{
+    pSprite->SwapTexture(texture);
+}
+
+void aocSpriteGame::SwapTextureRect(const aocRect& texRect)
+{
+    pSprite->SwapTextureRect(texRect);
+}
+
+} // namespace Veko

@@ -1,0 +1,46 @@
+#include "aocSpriteWireBox.h"
+
+#include "igpSpriteWireBox.h"
+
+namespace Veko
+{
+
+aocSpriteWireBox::aocSpriteWireBox(const aocRect& rect, const aocVec2D& origin,
+                                   const aocColor& color)
+    : pos(rect.x, rect.y), sx(1.0f), sy(1.0f), angle(0.0f),
+      pSprite(new igpSpriteWireBox(rect, origin, color))
+{
+}
+
+aocSpriteWireBox::~aocSpriteWireBox()
+{
+    delete pSprite;
+    pSprite = nullptr;
+}
+
+void aocSpriteWireBox::Update()
+{
+    pSprite->posX = pos.x;
+    pSprite->posY = pos.y;
+    pSprite->scaleX = sx;
+    pSprite->scaleY = sy;
+    pSprite->angle = angle;
+    pSprite->Update();
+}
+
+void aocSpriteWireBox::Draw()
+{
+    pSprite->Draw();
+}
+
+void aocSpriteWireBox::SwapColor(const aocColor& color)
+{
+    pSprite->SwapColor(color);
+}
+
+void aocSpriteWireBox::GetColor(aocColor& out) const
+{
+    out.Set(*pSprite->GetColor());
+}
+
+} // namespace Veko

@@ -1,0 +1,47 @@
+#include "aocSpriteWireTri.h"
+
+#include "igpSpriteWireTri.h"
+
+namespace Veko
+{
+
+aocSpriteWireTri::aocSpriteWireTri(const aocVec2D& corner0, const aocVec2D& corner1,
+                                   const aocVec2D& corner2, const aocVec2D& pos_,
+                                   const aocColor& color)
+    : pos(pos_), sx(1.0f), sy(1.0f), angle(0.0f),
+      pSprite(new igpSpriteWireTri(corner0, corner1, corner2, pos_, color))
+{
+}
+
+aocSpriteWireTri::~aocSpriteWireTri()
+{
+    delete pSprite;
+    pSprite = nullptr;
+}
+
+void aocSpriteWireTri::Update()
+{
+    pSprite->posX = pos.x;
+    pSprite->posY = pos.y;
+    pSprite->scaleX = sx;
+    pSprite->scaleY = sy;
+    pSprite->angle = angle;
+    pSprite->Update();
+}
+
+void aocSpriteWireTri::Draw()
+{
+    pSprite->Draw();
+}
+
+void aocSpriteWireTri::SwapColor(const aocColor& color)
+{
+    pSprite->SwapColor(color);
+}
+
+void aocSpriteWireTri::GetColor(aocColor& out) const
+{
+    out.Set(*pSprite->GetColor());
+}
+
+} // namespace Veko

@@ -155,9 +155,12 @@ TEST_F(TextureTest, ConverterRefusesTextureFilesItCannotRead)
         EXPECT_NE(Vekotex("--to-png '" + tex + "' '" + out.string() + "'"), 0);
         EXPECT_FALSE(fs::exists(out));
     }
-    EXPECT_NE(Vekotex("'" + (scratch / "none.png").string() + "' '" +
-                      (scratch / "none.t.veko").string() + "'"),
-              0);
+    std::string missing = "'";
+    missing += (scratch / "none.png").string();
+    missing += "' '";
+    missing += (scratch / "none.t.veko").string();
+    missing += "'";
+    EXPECT_NE(Vekotex(missing), 0);
 }
 
 #endif

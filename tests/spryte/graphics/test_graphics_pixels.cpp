@@ -1,0 +1,140 @@
+// What the graphics objects draw: a solid quad and textured sprites land in the presented frame
+// where their world matrices put them, in window pixels from the bottom-left corner, showing
+// the part of the texture their rectangle selects.
+
+#include "graphics_test_util.h"
+
+#include "GraphicsObject_SpriteGame.h"
+#include "GraphicsObject_SpriteQuad.h"
+#include "aocRect.h"
+#include "aocVec2D.h"
+
+#include "Scale.h"
+#include "Trans.h"
+
+#include <array>
+#include <memory>
+#include <ostream>
+
+namespace
+{
+
+using namespace graphics_test;
+using namespace Veko;
+using Rgba = std::array<int, 4>;
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+const Rgba kClear = {0, 0, 0, 0};
+const Rgba kRed = {255, 0, 0, 255};
+const Rgba kGreen = {0, 255, 0, 255};
+const Rgba kBlue = {0, 0, 255, 255};
+const Rgba kWhite = {255, 255, 255, 255};
+const Rgba kYellow = {255, 255, 0, 255};
+
+// The pixel at (x, y) counted from the bottom-left corner, as the sprites count.
+Rgba PixelAt(const ut::PresentedFrame& frame, int x, int y)
+{
+    const std::size_t at = (std::size_t(frame.height - 1 - y) * frame.width + std::size_t(x)) * 4;
+    return {frame.rgba[at], frame.rgba[at + 1], frame.rgba[at + 2], frame.rgba[at + 3]};
+}
+
+struct Probe
+{
+    int x, y;
+    Rgba want;
+};
+
+void ExpectPixels(const std::vector<Probe>& probes)
+{
+    ut::PresentedFrame frame;
+    ASSERT_TRUE(ut::GetLastPresentedFrame(ut::LastCreatedWindow(), &frame));
+    ASSERT_EQ(frame.width, unsigned(kWidth));
+    ASSERT_EQ(frame.height, unsigned(kHeight));
+    for (const Probe& p : probes)
+    {
+        const Rgba got = PixelAt(frame, p.x, p.y);
+        EXPECT_EQ(got, p.want) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+// A quad through (100, 50), (200, 50), (200, 150), (100, 150), placed at its centre.
+void CheckQuadPixels()
+{
+    RunOneFrame(kWidth, kHeight,
+                []
+                {
+                    GraphicsObject_SpriteQuad quad(
+                        FindMesh(igpMesh::SPRITE_QUAD), FindShader(igpShaderObject::SpriteQuad),
+                        aocVec2D(100, 50), aocVec2D(200, 50), aocVec2D(200, 150),
+                        aocVec2D(100, 150), aocVec2D(150, 100), aocColor(1.0f, 1.0f, 0.0f, 1.0f));
+                    quad.SetWorld(Trans(150, 100, 0));
+                    quad.Render();
+                });
+    ExpectPixels({
+        {150, 100, kYellow},
+        {102, 52, kYellow},
+        {197, 147, kYellow},
+        {102, 147, kYellow},
+        {97, 100, kClear},
+        {203, 100, kClear},
+        {150, 47, kClear},
+        {150, 153, kClear},
+        // The same quad about the window's centre would cover these.
+        {250, 200, kClear},
+    });
+}
+
+TEST(GraphicsPixels, QuadWhereItsCornersAre)
+{
+    RUN_ISOLATED(CheckQuadPixels());
+}
+
+// A 2 x 2 texture, red green over blue white, drawn whole and by one texel, on a game mesh
+// scaled to pixels and placed by its centre.
+void CheckTexturedPixels()
+{
+    RunOneFrame(kWidth, kHeight,
+                []
+                {
+                    std::unique_ptr<igpTextureObject> texture(MakeTexture(
+                        2, 2, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}, false));
+                    igpMesh* mesh = FindMesh(igpMesh::SPRITE_GAME);
+                    igpShaderObject* shader = FindShader(igpShaderObject::SpriteGame);
+                    const aocColor white(1, 1, 1, 1);
+
+                    // The whole image over x 50..150, y 150..250.
+                    GraphicsObject_SpriteGame whole(mesh, shader, texture.get(),
+                                                    aocRect(0, 0, 2, 2), aocRect(), aocVec2D(),
+                                                    white);
+                    whole.SetWorld(Scale(100, 100, 1) * Trans(100, 200, 0));
+                    whole.Render();
+
+                    // The top-right texel alone over x 250..350, y 175..225.
+                    GraphicsObject_SpriteGame part(mesh, shader, texture.get(), aocRect(1, 0, 1, 1),
+                                                   aocRect(), aocVec2D(), white);
+                    part.SetWorld(Scale(100, 50, 1) * Trans(300, 200, 0));
+                    part.Render();
+                });
+    ExpectPixels({
+        {75, 225, kRed},
+        {125, 225, kGreen},
+        {75, 175, kBlue},
+        {125, 175, kWhite},
+        {45, 200, kClear},
+        {100, 255, kClear},
+        {300, 200, kGreen},
+        {253, 178, kGreen},
+        {347, 222, kGreen},
+        {247, 200, kClear},
+        {300, 228, kClear},
+    });
+}
+
+TEST(GraphicsPixels, TexturedSpriteShowsItsRectangle)
+{
+    RUN_ISOLATED(CheckTexturedPixels());
+}
+
+} // namespace

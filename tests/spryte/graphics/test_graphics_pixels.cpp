@@ -46,7 +46,8 @@ struct Probe
     Rgba want;
 };
 
-void ExpectPixels(const std::vector<Probe>& probes)
+// Each channel within tolerance of the wanted value (blending rounds).
+void ExpectPixels(const std::vector<Probe>& probes, int tolerance = 0)
 {
     ut::PresentedFrame frame;
     ASSERT_TRUE(ut::GetLastPresentedFrame(ut::LastCreatedWindow(), &frame));
@@ -55,7 +56,9 @@ void ExpectPixels(const std::vector<Probe>& probes)
     for (const Probe& p : probes)
     {
         const Rgba got = PixelAt(frame, p.x, p.y);
-        EXPECT_EQ(got, p.want) << "at (" << p.x << ", " << p.y << ")";
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], p.want[c], tolerance)
+                << "channel " << c << " at (" << p.x << ", " << p.y << ")";
     }
 }
 
@@ -135,6 +138,53 @@ void CheckTexturedPixels()
 TEST(GraphicsPixels, TexturedSpriteShowsItsRectangle)
 {
     RUN_ISOLATED(CheckTexturedPixels());
+}
+
+// A texture with alpha blends over what is drawn (colour and alpha alike: source times source
+// alpha plus destination times one minus it); after its RestoreState the next object draws
+// opaque again, its colour's alpha written as it is.
+void CheckAlphaBlending()
+{
+    RunOneFrame(
+        kWidth, kHeight,
+        []
+        {
+            std::unique_ptr<igpTextureObject> halfRed(MakeTexture(1, 1, {0x800000FFu}, true));
+            igpMesh* quadMesh = FindMesh(igpMesh::SPRITE_QUAD);
+            igpShaderObject* quadShader = FindShader(igpShaderObject::SpriteQuad);
+
+            GraphicsObject_SpriteQuad below(
+                quadMesh, quadShader, aocVec2D(100, 50), aocVec2D(200, 50), aocVec2D(200, 150),
+                aocVec2D(100, 150), aocVec2D(0, 0), aocColor(1.0f, 1.0f, 0.0f, 1.0f));
+            below.Render();
+
+            GraphicsObject_SpriteGame glass(
+                FindMesh(igpMesh::SPRITE_GAME), FindShader(igpShaderObject::SpriteGame),
+                halfRed.get(), aocRect(0, 0, 1, 1), aocRect(), aocVec2D(), aocColor(1, 1, 1, 1));
+            glass.SetWorld(Scale(100, 100, 1) * Trans(200, 150, 0));
+            glass.Render();
+
+            GraphicsObject_SpriteQuad after(
+                quadMesh, quadShader, aocVec2D(300, 200), aocVec2D(350, 200), aocVec2D(350, 250),
+                aocVec2D(300, 250), aocVec2D(0, 0), aocColor(0.0f, 0.0f, 1.0f, 0.5f));
+            after.Render();
+        });
+    const int a = 128; // the texel's alpha, of 255
+    ExpectPixels(
+        {
+            {120, 70, kYellow},
+            // Over the yellow quad: red 255 a + 255 (1 - a), green 255 (1 - a).
+            {175, 125, {255, 255 - a, 0, (a * a) / 255 + 255 - a}},
+            // Over the clear colour.
+            {225, 175, {a, 0, 0, (a * a) / 255}},
+            {325, 225, {0, 0, 255, 128}},
+        },
+        1);
+}
+
+TEST(GraphicsPixels, AlphaTextureBlendsThenOpaqueAgain)
+{
+    RUN_ISOLATED(CheckAlphaBlending());
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include "GraphicsObject_SpriteGame.h"
 #include "GraphicsObject_SpriteQuad.h"
+#include "GraphicsObject_SpriteWireBox.h"
+#include "GraphicsObject_SpriteWireCircle.h"
+#include "GraphicsObject_SpriteWireTri.h"
 #include "aocRect.h"
 #include "aocVec2D.h"
 
@@ -92,6 +95,66 @@ void CheckQuadPixels()
 TEST(GraphicsPixels, QuadWhereItsCornersAre)
 {
     RUN_ISOLATED(CheckQuadPixels());
+}
+
+// Whether any pixel within one pixel of (x, y) has the colour: where a line's pixels fall
+// exactly is the rasterizer's business.
+bool ColourNear(const ut::PresentedFrame& frame, int x, int y, const Rgba& colour)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (PixelAt(frame, x + dx, y + dy) == colour)
+                return true;
+    return false;
+}
+
+// The outlines: a box over x 50..150, y 100..200, a circle of radius 50 about (250, 150) and a
+// triangle (300, 20), (380, 20), (340, 80), each through its own world matrix or corners.
+void CheckWirePixels()
+{
+    RunOneFrame(kWidth, kHeight,
+                []
+                {
+                    const aocColor green(0, 1, 0, 1);
+                    GraphicsObject_SpriteWireBox box(
+                        FindMesh(igpMesh::SPRITE_GAME), FindShader(igpShaderObject::SpriteWireBox),
+                        aocRect(100, 150, 100, 100), aocVec2D(), green);
+                    box.SetWorld(Scale(100, 100, 1) * Trans(100, 150, 0));
+                    box.Render();
+                    GraphicsObject_SpriteWireCircle circle(
+                        FindMesh(igpMesh::SPRITE_CIRCLE),
+                        FindShader(igpShaderObject::SpriteWireLine), green);
+                    circle.SetWorld(Scale(50, 50, 1) * Trans(250, 150, 0));
+                    circle.Render();
+                    GraphicsObject_SpriteWireTri tri(FindMesh(igpMesh::SPRITE_TRI),
+                                                     FindShader(igpShaderObject::SpriteWireTri),
+                                                     aocVec2D(300, 20), aocVec2D(380, 20),
+                                                     aocVec2D(340, 80), aocVec2D(340, 40), green);
+                    tri.SetWorld(Trans(340, 40, 0));
+                    tri.Render();
+                });
+    ut::PresentedFrame frame;
+    ASSERT_TRUE(ut::GetLastPresentedFrame(ut::LastCreatedWindow(), &frame));
+    const struct
+    {
+        const char* where;
+        int x, y;
+        bool drawn;
+    } probes[] = {
+        {"box, bottom edge", 100, 100, true},      {"box, top edge", 100, 200, true},
+        {"box, left edge", 50, 150, true},         {"box, right edge", 150, 130, true},
+        {"box, inside", 100, 150, false},          {"circle, right", 300, 150, true},
+        {"circle, top", 250, 200, true},           {"circle, at 45 degrees", 285, 185, true},
+        {"circle, centre", 250, 150, false},       {"triangle, base", 340, 20, true},
+        {"triangle, closing side", 320, 50, true}, {"triangle, inside", 340, 40, false},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(ColourNear(frame, p.x, p.y, kGreen), p.drawn) << p.where;
+}
+
+TEST(GraphicsPixels, OutlinesWhereTheyArePlaced)
+{
+    RUN_ISOLATED(CheckWirePixels());
 }
 
 // A 2 x 2 texture, red green over blue white, drawn whole and by one texel, on a game mesh

@@ -8,6 +8,7 @@
 //
 // The texture is not owned and must outlive every draw of the sprite. A null texture shows the
 // engine's default texture.
+// A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
 #include "SpryteExport.h"

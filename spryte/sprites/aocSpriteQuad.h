@@ -2,6 +2,7 @@
 // of the window, drawn as the triangles (corner0, corner1, corner2) and (corner2, corner3,
 // corner0). pos is only the point about which angle turns the quad: to move it, move its
 // corners. Set the fields, call Update, then Draw in the game's draw step.
+// A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
 #include "SpryteExport.h"

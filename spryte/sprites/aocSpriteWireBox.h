@@ -2,6 +2,7 @@
 // bottom-left corner of the window), origin the pivot about which sx, sy and angle act; the
 // pivot keeps its place relative to the box, as for the textured sprite. Set the fields, call
 // Update, then Draw in the game's draw step.
+// A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
 #include "SpryteExport.h"

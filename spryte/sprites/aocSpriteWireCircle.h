@@ -1,6 +1,7 @@
 // aocSpriteWireCircle: a circle outline of 36 segments about pos, of radius radius * scale in
 // pixels; angle turns the outline about its centre. Set the fields, call Update, then Draw in
 // the game's draw step.
+// A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
 #include "SpryteExport.h"

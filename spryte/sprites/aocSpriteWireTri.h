@@ -1,6 +1,7 @@
 // aocSpriteWireTri: a triangle outline. The corners are fixed at construction as offsets from
 // pos; the triangle then moves with pos, scales by (sx, sy) and turns by angle about pos. Set
 // the fields, call Update, then Draw in the game's draw step.
+// A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
 #include "SpryteExport.h"

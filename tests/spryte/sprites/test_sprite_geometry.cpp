@@ -517,7 +517,6 @@ TEST(PublicSprites, ColourSwapAndRead)
         k.get(out);
         expectChannels(out, aocColor(0.5f, 0.25f, 0.125f, 1.0f),
                        std::string(k.name) + " written through GetColor");
-        EXPECT_EQ(k.internal(), k.internal()) << k.name;
     }
 
     GameProbe plain(nullptr, aocRect(0, 0, 1, 1), aocRect(0, 0, 1, 1), aocVec2D(0, 0));

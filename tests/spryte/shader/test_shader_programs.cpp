@@ -351,6 +351,52 @@ TEST_F(ProgramTest, PlainTransformAppliesWorldThenViewThenProjection)
     }
 }
 
+TEST_F(ProgramTest, TransformsCombineTheMatricesBeforeTheyMeetThePoint)
+{
+    // World moves by 2^27 and view moves back: world x view is exactly the identity, so
+    // [x y z 1] x ((world x view) x projection) keeps the triangle (0,0), (8,0), (0,8). Taking
+    // the point through world first rounds x + 2^27 to 2^27 (float steps of 16 there), and the
+    // triangle collapses onto x = 0 and draws nothing.
+    const float big = 134217728.0f;
+    const Mat world = Translate(big, 0, 0), viewMatrix = Translate(-big, 0, 0),
+              projection = PixelsToClip();
+    const Mat corners = Rows({{{0, 0, 0, 0}, {8, 0, 0, 0}, {0, 8, 0, 0}, {0, 0, 0, 0}}});
+    const float white[4] = {1, 1, 1, 1};
+    const RGBA full = {255, 255, 255, 255};
+    struct Case
+    {
+        std::size_t kind; // row of kKinds
+        RGBA inside;
+    };
+    // The textured sprite samples texel (0, 0) at texture coordinate (0, 0).
+    const Case cases[] = {{0, {20, 20, 200, 255}}, {1, full}, {2, full}, {3, full}, {4, full}};
+    SetTexture();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(kKinds[c.kind].label);
+        const std::unique_ptr<igpShaderObject> so(kKinds[c.kind].make(kKinds[c.kind].registered));
+        SetMesh({0, 0, 0, 8, 0, 0, 0, 8, 0}, {0, 0, 0, 0, 0, 0}, {0, 1, 2});
+        const Mat id = Identity();
+        Upload(0, projection.data());
+        Upload(1, viewMatrix.data());
+        Upload(2, world.data());
+        Upload(3, id.data());
+        Upload(4, white);
+        Upload(5, corners.data());
+        Upload(6, corners.data());
+        ExpectProbes(Draw(*so), {{1, 1, c.inside},
+                                 {5, 1, c.inside},
+                                 {1, 5, c.inside},
+                                 {6, 6, kClear},
+                                 {12, 3, kClear}});
+        for (ID3D11Buffer** b : {&positions, &texCoords, &indices})
+        {
+            Release(*b);
+            *b = nullptr;
+        }
+    }
+}
+
 TEST_F(ProgramTest, TexturedSpriteSamplesThroughTheTextureCoordinateMatrix)
 {
     // The game mesh scaled to cover the target: pixel (x, y) from the bottom-left has texture

@@ -1,6 +1,8 @@
-// A game as a user writes one, with the installed package only: it asks to quit in its third frame
-// and quits the way any Win32 game may, by posting the quit message.
+// A game as a user writes one, with the installed package only: it shows a sprite cut from the
+// default texture (read from the installed data folder, whatever the working directory), asks
+// to quit in its third frame and quits the way any Win32 game may, by posting the quit message.
 #include "Spryte.h"
+#include "igpTexture.h"
 #include "winapi/windows.h"
 
 #include <cstdio>
@@ -13,25 +15,45 @@ class OutsideGame : public Veko::aocGame
 public:
     int frames = 0;
     bool unloaded = false;
+    unsigned textureWidth = 0;
 
     void Initialize() override
     {
         SetWindowName("Outside game");
         SetWidthHeight(320, 200);
     }
-    void LoadContent() override {}
+    void LoadContent() override
+    {
+        texture = new Veko::docTexture();
+        textureWidth = texture->GetIGP()->width;
+        Veko::aocRect source(0.0f, 0.0f, 16.0f, 16.0f);
+        Veko::aocRect box(160.0f, 100.0f, 64.0f, 64.0f);
+        Veko::aocVec2D pivot(160.0f, 100.0f);
+        sprite = new Veko::aocSpriteGame(texture, source, box, pivot);
+    }
     void Update() override
     {
         // The math library through the engine's umbrella header.
         const float shade = Veko::Trig::sin(static_cast<float>(frames)) * 0.5f + 0.5f;
         SetClearColor(shade, 0.2f, 0.4f, 1.0f);
+        sprite->angle = 0.1f * static_cast<float>(frames);
+        sprite->Update();
         // Asked in the third frame, the quit is taken by the fourth frame's pump, and that
         // frame still runs to its end.
         if (++frames == 3)
             PostQuitMessage(0);
     }
-    void Render() override {}
-    void UnloadContent() override { unloaded = true; }
+    void Render() override { sprite->Draw(); }
+    void UnloadContent() override
+    {
+        delete sprite;
+        delete texture;
+        unloaded = true;
+    }
+
+private:
+    Veko::docTexture* texture = nullptr;
+    Veko::aocSpriteGame* sprite = nullptr;
 };
 
 } // namespace
@@ -40,7 +62,7 @@ int main()
 {
     OutsideGame game;
     game.Run();
-    std::printf("outside game: %d frames, unloaded %s\n", game.frames,
-                game.unloaded ? "yes" : "no");
-    return game.frames == 4 && game.unloaded ? 0 : 1;
+    std::printf("outside game: %d frames, unloaded %s, default texture %u pixels wide\n",
+                game.frames, game.unloaded ? "yes" : "no", game.textureWidth);
+    return game.frames == 4 && game.unloaded && game.textureWidth == 16 ? 0 : 1;
 }

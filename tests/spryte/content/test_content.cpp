@@ -10,8 +10,10 @@
 #include "igpShaderObjectNodeMan.h"
 #include "igpTexNodeMan.h"
 #include "igpTexture.h"
+#include "igpTextureProto.h"
 #include "winapi/user32.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,90 @@ void CheckTeardownTakesTheGamesResources()
 TEST(BuiltInContent, TeardownDeletesEverythingTheManagersHold)
 {
     RUN_ISOLATED(CheckTeardownTakesTheGamesResources());
+}
+
+// The content is made meshes first (game, triangle, quad, circle), then the shader objects
+// (game, wire box, wire triangle, wire line, quad), then the default texture: device objects
+// are numbered as they are made. The managers then go camera, shader, mesh, texture: one
+// resource the game adds to each says when its manager went.
+std::string& TeardownLog()
+{
+    static std::string log;
+    return log;
+}
+
+struct LoggedMesh final : igpMesh
+{
+    LoggedMesh() : igpMesh(0, 0) {}
+    ~LoggedMesh() override { TeardownLog() += "mesh "; }
+};
+struct LoggedShader final : igpShaderObject
+{
+    LoggedShader() : igpShaderObject(igpShaderObject::ColorByVertex) {}
+    ~LoggedShader() override { TeardownLog() += "shader "; }
+};
+struct LoggedTexture final : igpTextureObject
+{
+    ~LoggedTexture() override { TeardownLog() += "texture "; }
+};
+struct LoggedCamera final : igpCamera
+{
+    LoggedCamera() : igpCamera(igpCamera::PERSPECTIVE) {}
+    ~LoggedCamera() override { TeardownLog() += "camera "; }
+};
+
+void CheckBuildAndTeardownOrder()
+{
+    ScriptedGame game;
+    bool checked = false;
+    game.onLoadContent = [&](ScriptedGame&)
+    {
+        ut::InjectKeyPress(VK_ESCAPE, 1);
+        std::vector<std::uint64_t> ids;
+        for (igpMesh::Name name : {igpMesh::SPRITE_GAME, igpMesh::SPRITE_TRI, igpMesh::SPRITE_QUAD,
+                                   igpMesh::SPRITE_CIRCLE})
+        {
+            igpMeshNode* node = igpMeshNodeMan::Find(name);
+            ASSERT_NE(node, nullptr) << name;
+            ids.push_back(d3dt::ObjectId(node->GetMesh()->indexBuffer));
+        }
+        for (igpShaderObject::Name name :
+             {igpShaderObject::SpriteGame, igpShaderObject::SpriteWireBox,
+              igpShaderObject::SpriteWireTri, igpShaderObject::SpriteWireLine,
+              igpShaderObject::SpriteQuad})
+        {
+            igpShaderObjectNode* node = igpShaderObjectNodeMan::Find(name);
+            ASSERT_NE(node, nullptr) << name;
+            ids.push_back(d3dt::ObjectId(node->GetShaderObject()->pVertexShader));
+        }
+        igpTexNode* tex = igpTexNodeMan::Find(igpTextureObject::HotPink);
+        ASSERT_NE(tex, nullptr);
+        ids.push_back(
+            d3dt::ObjectId(static_cast<igpTextureProto*>(tex->GetTextureObject())->pTexture2D));
+        for (std::size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_NE(ids[i], 0u) << "resource " << i;
+            if (i > 0)
+            {
+                EXPECT_LT(ids[i - 1], ids[i]) << "resource " << i << " made too early";
+            }
+        }
+
+        igpMeshNodeMan::Add(igpMesh::CUBE, new LoggedMesh());
+        igpShaderObjectNodeMan::Add(new LoggedShader());
+        igpTexNodeMan::Add(igpTextureObject::Duckweed, new LoggedTexture());
+        igpCameraMan::Add(igpCamera::CAMERA_0, new LoggedCamera());
+        checked = true;
+    };
+    game.Run();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(TeardownLog(), "camera shader mesh texture ");
+    ExpectEverythingReleased();
+}
+
+TEST(BuiltInContent, IsMadeAndDestroyedInItsOrder)
+{
+    RUN_ISOLATED(CheckBuildAndTeardownOrder());
 }
 
 } // namespace

@@ -215,6 +215,9 @@ TEST_F(TextureTest, SetReleasesEverythingItHeldBeforeLoadingAgain)
     const Case cases[] = {
         {"after an image", TextureFile(2, 2, 1, PixelPattern(2)), true},
         {"after a refused file", TextureFile(7, 2, 1, PixelPattern(2)), false},
+        // Nothing was held, so nothing is cleared: the alpha flag of the refused header must
+        // still give way to the new header's.
+        {"after a refused file with alpha", TextureFile(3, 0, 1, {}), false},
     };
     const Bytes secondPixels = PixelPattern(6);
     const std::string second = Write("second.t.veko", TextureFile(0, 3, 2, secondPixels));

@@ -76,6 +76,62 @@ TEST(CameraFacade, MovesTheStandardCamera)
     RUN_ISOLATED(CheckHandleMovesTheStandardCamera());
 }
 
+void ExpectVec(const Vec3& v, float x, float y, float z, const char* what)
+{
+    EXPECT_NEAR(v.x(), x, 1e-5f) << what;
+    EXPECT_NEAR(v.y(), y, 1e-5f) << what;
+    EXPECT_NEAR(v.z(), z, 1e-5f) << what;
+}
+
+// The helpers take and give the up direction as a point above the camera: SetHelper turns
+// it back into a direction (upPoint - pos) before the camera takes it.
+void CheckHelpersThroughTheHandle()
+{
+    ScriptedGame game;
+    bool checked = false;
+    game.onInitialize = [](ScriptedGame& g) { g.Engine().SetWidthHeight(800, 600); };
+    game.onLoadContent = [&](ScriptedGame& g)
+    {
+        ut::InjectKeyPress(VK_ESCAPE, 1);
+        igpCamera& camera = *g.Engine().GetCamera();
+        aocCamera handle(&g);
+
+        Vec3 upPoint, tar, pos, upNorm, forward, right;
+        handle.GetHelper(upPoint, tar, pos, upNorm, forward, right);
+        ExpectVec(upPoint, 0, 1, 0, "up point");
+        ExpectVec(tar, 0, 0, -1, "target");
+        ExpectVec(pos, 0, 0, 0, "position");
+        ExpectVec(upNorm, 0, 1, 0, "up");
+        ExpectVec(forward, 0, 0, -1, "forward");
+        Vec3 cameraRight;
+        camera.getRight(cameraRight);
+        ExpectVec(right, cameraRight.x(), cameraRight.y(), cameraRight.z(), "right");
+
+        // Moved 100 pixels along x, the point above the camera moving with it: no roll.
+        Vec3 movedUp(100, 1, 0), movedTar(100, 0, -1), movedPos(100, 0, 0);
+        handle.SetHelper(movedUp, movedTar, movedPos);
+        handle.Update();
+        Vec3 up;
+        handle.getUp(up);
+        ExpectVec(up, 0, 1, 0, "up after SetHelper");
+        EXPECT_FLOAT_EQ(Clip(camera, 100, 0).x(), 0.0f);
+        EXPECT_FLOAT_EQ(Clip(camera, 500, 300).x(), 1.0f);
+        EXPECT_FLOAT_EQ(Clip(camera, 500, 300).y(), 1.0f);
+
+        handle.GetHelper(upPoint, tar, pos, upNorm, forward, right);
+        ExpectVec(upPoint, 100, 1, 0, "up point after SetHelper");
+        ExpectVec(pos, 100, 0, 0, "position after SetHelper");
+        checked = true;
+    };
+    game.Run();
+    EXPECT_TRUE(checked);
+}
+
+TEST(CameraFacade, HelpersTakeAndGiveThePointAboveTheCamera)
+{
+    RUN_ISOLATED(CheckHelpersThroughTheHandle());
+}
+
 // Without the content there is no camera to find: nothing happens and nothing is written.
 TEST(CameraFacade, WithoutACameraDoesNothing)
 {

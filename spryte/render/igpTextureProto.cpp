@@ -55,6 +55,8 @@ void ReleaseAndNull(T*& p)
 }
 
 // The whole file in one read; empty when the size cannot be told or the read comes up short.
+// Tell and Read are checked as well as Open: a size that was never told, or bytes that were
+// never read, must not pass for a header and pixels; such a file counts as empty.
 std::vector<std::uint8_t> ReadWhole(File::Handle fh)
 {
     unsigned long size = 0;

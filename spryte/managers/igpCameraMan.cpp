@@ -1,9 +1,8 @@
 #include "igpCameraMan.h"
 
 #include "DLinkMan.h"
+#include "DeleteNodes.h"
 #include "igpCameraNull.h"
-
-#include <initializer_list>
 
 namespace Veko
 {
@@ -98,17 +97,7 @@ igpCameraMan::~igpCameraMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
-    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-    for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
-    {
-        it->First();
-        while (!it->IsDone())
-        {
-            DLink* pNode = it->Curr();
-            it->Next();
-            delete pNode;
-        }
-    }
+    DeleteNodes(baseGetActiveIterator(), baseGetReserveIterator());
 }
 
 igpCameraMan* igpCameraMan::privGetInstance()

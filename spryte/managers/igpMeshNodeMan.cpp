@@ -1,9 +1,8 @@
 #include "igpMeshNodeMan.h"
 
 #include "DLinkMan.h"
+#include "DeleteNodes.h"
 #include "igpMeshNull.h"
-
-#include <initializer_list>
 
 namespace Veko
 {
@@ -75,17 +74,7 @@ igpMeshNodeMan::~igpMeshNodeMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
-    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-    for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
-    {
-        it->First();
-        while (!it->IsDone())
-        {
-            DLink* pNode = it->Curr();
-            it->Next();
-            delete pNode;
-        }
-    }
+    DeleteNodes(baseGetActiveIterator(), baseGetReserveIterator());
 }
 
 igpMeshNodeMan* igpMeshNodeMan::privGetInstance()

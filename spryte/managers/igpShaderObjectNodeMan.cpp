@@ -1,9 +1,8 @@
 #include "igpShaderObjectNodeMan.h"
 
 #include "DLinkMan.h"
+#include "DeleteNodes.h"
 #include "igpShaderObject_Null.h"
-
-#include <initializer_list>
 
 namespace Veko
 {
@@ -73,17 +72,7 @@ igpShaderObjectNodeMan::~igpShaderObjectNodeMan()
     delete pCompareNode;
     pCompareNode = nullptr;
 
-    // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-    for (Iterator* it : {baseGetActiveIterator(), baseGetReserveIterator()})
-    {
-        it->First();
-        while (!it->IsDone())
-        {
-            DLink* pNode = it->Curr();
-            it->Next();
-            delete pNode;
-        }
-    }
+    DeleteNodes(baseGetActiveIterator(), baseGetReserveIterator());
 }
 
 igpShaderObjectNodeMan* igpShaderObjectNodeMan::privGetInstance()

@@ -1,9 +1,8 @@
 #include "igpTexNodeMan.h"
 
 #include "DLinkMan.h"
+#include "DeleteNodes.h"
 #include "igpTextureNull.h"
-
-#include <initializer_list>
 
 namespace Veko
 {
@@ -21,17 +20,7 @@ void igpTexNodeMan::Destroy()
     igpTexNodeMan* pMan = privGetInstance();
     if (pMan)
     {
-        // Active nodes, then reserve nodes; each is stepped past before it is deleted.
-        for (Iterator* it : {pMan->baseGetActiveIterator(), pMan->baseGetReserveIterator()})
-        {
-            it->First();
-            while (!it->IsDone())
-            {
-                DLink* pNode = it->Curr();
-                it->Next();
-                delete pNode;
-            }
-        }
+        DeleteNodes(pMan->baseGetActiveIterator(), pMan->baseGetReserveIterator());
     }
     delete pMan;
     pInstance = nullptr;

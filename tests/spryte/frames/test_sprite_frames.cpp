@@ -115,6 +115,35 @@ const Scene kTexturedScenes[] = {
       {650, 434, kWhite},
       {530, 450, kClear},
       {670, 450, kClear}}},
+    // A 4 x 4 texture whose top-left 2 x 2 block is the quadrant pattern, the rest yellow and
+    // cyan. Swapped in alone it keeps the whole-image region worked out for the 2 x 2 texture,
+    // so all 16 texels show (left); with the region set again, only the block (right).
+    {"SwapTextureKeepsTheRegionUntilSet",
+     [](Stage& s)
+     {
+         const Texel r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255};
+         const Texel w{255, 255, 255, 255}, y{255, 255, 0, 255}, c{0, 255, 255, 255};
+         aocTexture& small = s.Texture(1, 2, 2, kQuadrants);
+         aocTexture& large = s.Texture(1, 4, 4, {r, g, y, y, b, w, y, y, c, c, c, c, c, c, c, c});
+         s.Add<aocSpriteGame>(&small, aocRect(0, 0, 2, 2), aocRect(200, 300, 64, 64),
+                              aocVec2D(200, 300))
+             .SwapTexture(&large);
+         aocSpriteGame& reset = s.Add<aocSpriteGame>(&small, aocRect(0, 0, 2, 2),
+                                                     aocRect(600, 300, 64, 64), aocVec2D(600, 300));
+         reset.SwapTexture(&large);
+         reset.SwapTextureRect(aocRect(0, 0, 2, 2));
+     },
+     {},
+     {{176, 324, kRed},
+      {192, 324, kGreen},
+      {224, 324, kYellow},
+      {176, 308, kBlue},
+      {176, 276, kCyan},
+      {224, 276, kCyan},
+      {584, 316, kRed},
+      {616, 316, kGreen},
+      {584, 284, kBlue},
+      {616, 284, kWhite}}},
 };
 INSTANTIATE_TEST_SUITE_P(Textured, SpriteFrames, ::testing::ValuesIn(kTexturedScenes), SceneName);
 
@@ -157,7 +186,26 @@ const Scene kAlphaScenes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Alpha, SpriteFrames, ::testing::ValuesIn(kAlphaScenes), SceneName);
 
+// A sprite whose Update does nothing: it is drawn with the world matrix it was made with.
+template <class Sprite>
+struct NeverUpdated : Sprite
+{
+    using Sprite::Sprite;
+    void Update() override {}
+};
+
 const Scene kShapeScenes[] = {
+    // Never updated, a quad is drawn with the identity world matrix: its corners taken from
+    // pos, so (100..140, 100..140) about pos (100, 100) lands on the bottom-left corner.
+    {"QuadDrawnBeforeAnyUpdate",
+     [](Stage& s)
+     {
+         s.Add<NeverUpdated<aocSpriteQuad>>(aocVec2D(100, 100), aocVec2D(140, 100),
+                                            aocVec2D(140, 140), aocVec2D(100, 140),
+                                            aocVec2D(100, 100), aocColor(1, 1, 0, 1));
+     },
+     {},
+     {{1, 1, kYellow}, {38, 38, kYellow}, {120, 120, kClear}, {41, 20, kClear}}},
     // A rectangle and a trapezoid cover their corners; pos lies elsewhere and does not move
     // them.
     {"QuadCoversItsCorners",

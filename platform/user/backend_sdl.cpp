@@ -462,11 +462,22 @@ public:
         return {r.x, r.y, r.x + r.w, r.y + r.h};
     }
 
+    // Over one of our windows the pointer is read relative to it (as of the last pump) and
+    // placed by the window's position; the global query is only the fallback for a pointer
+    // outside them, since some X servers (Xvfb among them) never update it.
     bool PhysicalCursor(POINT& screen) override
     {
         if (!x11_)
             return false;
         int x = 0, y = 0;
+        if (SDL_Window* focus = SDL_GetMouseFocus())
+        {
+            int left = 0, top = 0;
+            SDL_GetMouseState(&x, &y);
+            SDL_GetWindowPosition(focus, &left, &top);
+            screen = {left + x, top + y};
+            return true;
+        }
         SDL_GetGlobalMouseState(&x, &y);
         screen = {x, y};
         return true;
@@ -476,7 +487,8 @@ public:
     {
         if (!x11_)
             return false;
-        const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+        const Uint32 buttons = SDL_GetMouseFocus() ? SDL_GetMouseState(nullptr, nullptr)
+                                                   : SDL_GetGlobalMouseState(nullptr, nullptr);
         int button = 0;
         switch (virtualKey)
         {

@@ -430,6 +430,38 @@ TEST_F(SdlWindow, TypedKeysGiveTheirCharactersOnceAndEscapeEndsTheLoop)
     EXPECT_TRUE(IsWindow(hwnd)) << "Escape does not destroy the window";
 }
 
+// The cursor a game reads is where the pointer is: moved over the window by the X server, it
+// reads back as the same client point after the pump.
+TEST_F(SdlWindow, CursorFollowsThePointer)
+{
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u);
+    const std::vector<std::uint8_t> pattern = TestPattern();
+    ASSERT_FALSE(Frame(hwnd, pattern));
+
+    for (const POINT target : {POINT{30, 40}, POINT{250, 170}, POINT{5, 290}})
+    {
+        XWarpPointer(x_, None, xwindow, 0, 0, 0, 0, target.x, target.y);
+        XSync(x_, False);
+        POINT client{-1, -1};
+        for (int frame = 0; frame < 100; ++frame)
+        {
+            ASSERT_FALSE(Frame(hwnd, pattern));
+            POINT screen{};
+            ASSERT_TRUE(GetCursorPos(&screen));
+            client = screen;
+            ASSERT_TRUE(ScreenToClient(hwnd, &client));
+            if (client.x == target.x && client.y == target.y)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(client.x, target.x);
+        EXPECT_EQ(client.y, target.y);
+    }
+}
+
 TEST_F(SdlWindow, CloseRequestEndsTheLoop)
 {
     HWND hwnd = OpenWindow();

@@ -59,13 +59,20 @@ void aocSpriteGame::GetColor(aocColor& out) const
 void aocSpriteGame::Set(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
                         const aocVec2D& origin, const aocColor& color)
 {
+    // The arguments may be this sprite's own fields (a pivot at the current pos, say), and pos
+    // changes below: the new sprite is made from copies of the values passed.
+    const aocRect region(texRect);
+    const aocRect box(destRect);
+    const aocVec2D pivot(origin);
+    const aocColor tint(color);
+
     delete pSprite;
     pSprite = nullptr;
-    pos.set(destRect.x, destRect.y);
+    pos.set(box.x, box.y);
     sx = 1.0f;
     sy = 1.0f;
     angle = 0.0f;
-    pSprite = new igpSpriteGame(texture, texRect, destRect, origin, color);
+    pSprite = new igpSpriteGame(texture, region, box, pivot, tint);
 }
 
 void aocSpriteGame::Set(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,

@@ -465,6 +465,25 @@ TEST(PublicSprites, SetStartsTheTexturedSpriteOver)
     EXPECT_FLOAT_EQ(colour.green, 0.2f);
 }
 
+// Set resets pos before it makes the new internal sprite; a pivot passed as the sprite's own
+// pos must still be the value it had at the call, as a fresh sprite made with it would have.
+TEST(PublicSprites, SetWithTheSpritesOwnPosAsThePivot)
+{
+    const aocRect dest(100, 50, 20, 10);
+    GameProbe game(nullptr, aocRect(0, 0, 1, 1), dest, aocVec2D(100, 50));
+    game.pos = aocVec2D(90, 45);
+    game.Set(nullptr, aocRect(0, 0, 1, 1), dest, game.pos);
+    EXPECT_EQ(game.pos.x, 100.0f);
+    EXPECT_EQ(game.pos.y, 50.0f);
+    EXPECT_EQ(game.Sprite()->offsetX, 10.0f);
+    EXPECT_EQ(game.Sprite()->offsetY, 5.0f);
+    game.angle = kPi / 2;
+    game.Update();
+    // Turned a quarter about its bottom-left corner (90, 45).
+    EXPECT_POINT_NEAR(Through(*game.Sprite()->pWorld, -0.5f, -0.5f), 90, 45);
+    EXPECT_POINT_NEAR(Through(*game.Sprite()->pWorld, 0, 0), 85, 55);
+}
+
 // GetColor after SwapColor gives the channels of the swapped colour, for every kind; the
 // textured sprite made without a colour starts at (1, 1, 1, 1).
 TEST(PublicSprites, ColourSwapAndRead)

@@ -12,15 +12,6 @@
 // told otherwise.
 
 #include "Spryte.h"
-#include "aocCamera.h"
-#include "aocKeyboard.h"
-#include "aocMouse.h"
-#include "aocSpriteGame.h"
-#include "aocSpriteQuad.h"
-#include "aocSpriteWireBox.h"
-#include "aocSpriteWireCircle.h"
-#include "aocSpriteWireTri.h"
-#include "aocTexture.h"
 #include "winapi/user32.h"
 
 #include <cmath>

@@ -290,6 +290,32 @@ TEST(GraphicsUploads, CameraMovesWorldToBottomLeft)
     RUN_ISOLATED(CheckCameraMove());
 }
 
+// Half of an odd screen size is not a whole pixel: the move is made in floats, not by halving
+// the integer size.
+void CheckOddSizedCameraMove()
+{
+    RunOneFrame(401, 301,
+                []
+                {
+                    igpMesh* mesh = FindMesh(igpMesh::SPRITE_QUAD);
+                    igpCamera* camera = igpCameraMan::GetCurrent();
+                    ASSERT_NE(camera, nullptr);
+                    ASSERT_EQ(camera->getScreenWidth(), 401);
+                    ASSERT_EQ(camera->getScreenHeight(), 301);
+                    GraphicsObject_SpriteQuad quad(mesh, FindShader(igpShaderObject::SpriteQuad),
+                                                   aocVec2D(0, 0), aocVec2D(1, 0), aocVec2D(1, 1),
+                                                   aocVec2D(0, 1), aocVec2D(0, 0), kWhite);
+                    quad.SetDataGPU();
+                    ExpectMatrix(Floats(mesh->constBufferWorld),
+                                 {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -200.5f, -150.5f, 0, 1});
+                });
+}
+
+TEST(GraphicsUploads, CameraMoveOfAnOddSizedWindowKeepsTheHalfPixel)
+{
+    RUN_ISOLATED(CheckOddSizedCameraMove());
+}
+
 // The colour is the object's own copy: the constructor's argument can change afterwards,
 // SwapColor changes the next upload's colour and nothing else, and GetColor hands out the
 // copy itself.

@@ -46,7 +46,8 @@ public:
     void GetColor(aocColor& out) const;
 
     // Starts over: the sprite is as if constructed with these arguments (pos from destRect,
-    // sx = sy = 1, angle 0, the new pivot and region).
+    // sx = sy = 1, angle 0, the new pivot and region). An argument may be one of the sprite's
+    // own fields (pos as the pivot, say): its value at the call is what counts.
     void Set(aocTexture* texture, const aocRect& texRect, const aocRect& destRect,
              const aocVec2D& origin, const aocColor& color);
     // With the colour (1, 1, 1, 1).

@@ -1,5 +1,6 @@
 #include "aocSpriteGame.h"
 
+#include "SpritePlacement.h"
 #include "igpSpriteGame.h"
 
 namespace Veko
@@ -33,12 +34,7 @@ aocSpriteGame::~aocSpriteGame()
 
 void aocSpriteGame::Update()
 {
-    pSprite->posX = pos.x;
-    pSprite->posY = pos.y;
-    pSprite->scaleX = sx;
-    pSprite->scaleY = sy;
-    pSprite->angle = angle;
-    pSprite->Update();
+    UpdatePlacement(*pSprite, pos, sx, sy, angle);
 }
 
 void aocSpriteGame::Draw()

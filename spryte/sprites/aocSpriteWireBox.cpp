@@ -1,5 +1,6 @@
 #include "aocSpriteWireBox.h"
 
+#include "SpritePlacement.h"
 #include "igpSpriteWireBox.h"
 
 namespace Veko
@@ -20,12 +21,7 @@ aocSpriteWireBox::~aocSpriteWireBox()
 
 void aocSpriteWireBox::Update()
 {
-    pSprite->posX = pos.x;
-    pSprite->posY = pos.y;
-    pSprite->scaleX = sx;
-    pSprite->scaleY = sy;
-    pSprite->angle = angle;
-    pSprite->Update();
+    UpdatePlacement(*pSprite, pos, sx, sy, angle);
 }
 
 void aocSpriteWireBox::Draw()

@@ -1,5 +1,6 @@
 #include "aocSpriteWireTri.h"
 
+#include "SpritePlacement.h"
 #include "igpSpriteWireTri.h"
 
 namespace Veko
@@ -21,12 +22,7 @@ aocSpriteWireTri::~aocSpriteWireTri()
 
 void aocSpriteWireTri::Update()
 {
-    pSprite->posX = pos.x;
-    pSprite->posY = pos.y;
-    pSprite->scaleX = sx;
-    pSprite->scaleY = sy;
-    pSprite->angle = angle;
-    pSprite->Update();
+    UpdatePlacement(*pSprite, pos, sx, sy, angle);
 }
 
 void aocSpriteWireTri::Draw()

@@ -121,4 +121,27 @@ void GraphicsObject::proSetWireframeRaster()
         game->pContext->RSSetState(game->pRasterStateWireframe);
 }
 
+Mat4 GraphicsObject::proCornerMatrix(const Vec2f& c0, const Vec2f& c1, const Vec2f& c2,
+                                     const Vec2f& c3)
+{
+    Mat4 corners;
+    corners.m0(c0.x);
+    corners.m1(c0.y);
+    corners.m2(0.0f);
+    corners.m3(0.0f);
+    corners.m4(c1.x);
+    corners.m5(c1.y);
+    corners.m6(0.0f);
+    corners.m7(0.0f);
+    corners.m8(c2.x);
+    corners.m9(c2.y);
+    corners.m10(0.0f);
+    corners.m11(0.0f);
+    corners.m12(c3.x);
+    corners.m13(c3.y);
+    corners.m14(0.0f);
+    corners.m15(0.0f);
+    return corners;
+}
+
 } // namespace Veko

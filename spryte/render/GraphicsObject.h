@@ -14,6 +14,7 @@
 #include "SpryteExport.h"
 
 #include "Mat4.h"
+#include "Vec2f.h"
 
 namespace Veko
 {
@@ -64,6 +65,10 @@ protected:
 
     // The colour as red, green, blue, alpha to the mesh's colour buffer.
     void proTransferColor(const aocColor& color);
+
+    // A corner matrix for the corner programs: row k is (corner k x, corner k y, 0, 0), set
+    // element by element on a zero matrix, so the uploaded values are exactly these.
+    static Mat4 proCornerMatrix(const Vec2f& c0, const Vec2f& c1, const Vec2f& c2, const Vec2f& c3);
 
     // The running game's fixed states; blend states go with factor (0, 0, 0, 0) and sample
     // mask 0xFFFFFFFF. Each does nothing without a running game.

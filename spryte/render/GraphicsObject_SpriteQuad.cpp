@@ -54,23 +54,7 @@ void GraphicsObject_SpriteQuad::SetDataGPU()
     proTransferColor(*pColor);
 
     // One row per corner; the vertex program picks its row by vertex index.
-    Mat4 corners;
-    corners.m0(relCorner0.x);
-    corners.m1(relCorner0.y);
-    corners.m2(0.0f);
-    corners.m3(0.0f);
-    corners.m4(relCorner1.x);
-    corners.m5(relCorner1.y);
-    corners.m6(0.0f);
-    corners.m7(0.0f);
-    corners.m8(relCorner2.x);
-    corners.m9(relCorner2.y);
-    corners.m10(0.0f);
-    corners.m11(0.0f);
-    corners.m12(relCorner3.x);
-    corners.m13(relCorner3.y);
-    corners.m14(0.0f);
-    corners.m15(0.0f);
+    Mat4 corners = proCornerMatrix(relCorner0, relCorner1, relCorner2, relCorner3);
     pMesh->TransferQuadMatrix(&corners);
 }
 

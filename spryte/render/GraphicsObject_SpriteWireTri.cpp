@@ -52,23 +52,7 @@ void GraphicsObject_SpriteWireTri::SetDataGPU()
     proTransferColor(*pColor);
 
     // One row per corner, the last row unused.
-    Mat4 corners;
-    corners.m0(relCorner0.x);
-    corners.m1(relCorner0.y);
-    corners.m2(0.0f);
-    corners.m3(0.0f);
-    corners.m4(relCorner1.x);
-    corners.m5(relCorner1.y);
-    corners.m6(0.0f);
-    corners.m7(0.0f);
-    corners.m8(relCorner2.x);
-    corners.m9(relCorner2.y);
-    corners.m10(0.0f);
-    corners.m11(0.0f);
-    corners.m12(0.0f);
-    corners.m13(0.0f);
-    corners.m14(0.0f);
-    corners.m15(0.0f);
+    Mat4 corners = proCornerMatrix(relCorner0, relCorner1, relCorner2, Vec2f(0.0f, 0.0f));
     pMesh->TransferTriMatrix(&corners);
 }
 

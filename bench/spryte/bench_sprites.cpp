@@ -481,7 +481,11 @@ Footprint Measure(const Scene& s)
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
-    explicit CollectingReporter(const char* passNote) : note(passNote) {}
+    // Colours only on a terminal.
+    explicit CollectingReporter(const char* passNote)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular), note(passNote)
+    {
+    }
 
     bool ReportContext(const Context& context) override
     {

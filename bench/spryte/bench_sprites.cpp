@@ -503,6 +503,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
         {
+            if (run.error_occurred)
+                failed = true;
             if (run.error_occurred || run.iterations == 0)
                 continue;
             const double ns = run.GetAdjustedRealTime() *
@@ -524,9 +526,12 @@ public:
     }
 
     std::map<std::string, double> Times() const { return median.empty() ? fastest : median; }
+    // Whether a benchmark reported an error (its check failed).
+    bool Failed() const { return failed; }
 
 private:
     const char* note;
+    bool failed = false;
     std::map<std::string, double> fastest, median;
 };
 
@@ -735,7 +740,7 @@ SingleThreadPass StartSingleThreadPass()
         close(results[1]);
         std::fflush(stdout);
         std::fflush(stderr);
-        _exit(0);
+        _exit(reporter.Failed() ? 1 : 0);
     }
     close(go[0]);
     close(results[1]);
@@ -751,8 +756,9 @@ SingleThreadPass StartSingleThreadPass()
     return pass;
 }
 
-// Lets the child run (or, with `run` false, end without measuring) and collects its figures.
-std::map<std::string, double> FinishSingleThreadPass(SingleThreadPass& pass, bool run)
+// Lets the child run (or, with `run` false, end without measuring) and collects its figures;
+// `failed` tells whether it did not end well.
+std::map<std::string, double> FinishSingleThreadPass(SingleThreadPass& pass, bool run, bool& failed)
 {
     std::map<std::string, double> times;
     if (pass.pid < 0)
@@ -778,6 +784,7 @@ std::map<std::string, double> FinishSingleThreadPass(SingleThreadPass& pass, boo
     while (waitpid(pass.pid, &status, 0) < 0 && errno == EINTR)
     {
     }
+    failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     std::size_t at = 0;
     while (at < text.size())
     {
@@ -896,6 +903,7 @@ int main(int argc, char** argv)
     const bool ran = RunPass(false, reporter, &memory);
     std::map<std::string, double> times = reporter.Times();
     std::vector<unsigned> threadCounts = {RasterThreads()};
+    bool childFailed = false;
     if (single.pid >= 0)
     {
         // Worth a pass only when this one drew frames on more than one thread.
@@ -903,7 +911,7 @@ int main(int argc, char** argv)
         for (int count : kFrameCounts)
             framesRan = framesRan || times.count(FrameName(count, RasterThreads())) > 0;
         const bool run = ran && framesRan && RasterThreads() > 1;
-        for (const auto& [name, ns] : FinishSingleThreadPass(single, run))
+        for (const auto& [name, ns] : FinishSingleThreadPass(single, run, childFailed))
             times[name] = ns;
         if (run)
             threadCounts.push_back(1);
@@ -915,5 +923,6 @@ int main(int argc, char** argv)
     }
     PrintSummary(times, memory, threadCounts);
     benchmark::Shutdown();
-    return 0;
+    // A failed check makes the figures meaningless: say so in the exit status too.
+    return reporter.Failed() || childFailed ? 1 : 0;
 }

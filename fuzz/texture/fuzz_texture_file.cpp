@@ -29,9 +29,19 @@ std::size_t liveBefore = 0;
 std::string folder;
 std::string filePath;
 
+void RemoveFolder()
+{
+    if (!filePath.empty())
+        std::remove(filePath.c_str());
+    if (!folder.empty())
+        rmdir(folder.c_str());
+}
+
+// libFuzzer saves the input that broke the invariant; the temporary folder goes.
 [[noreturn]] void Fail(const char* what)
 {
     std::fprintf(stderr, "texture loader invariant broken: %s\n", what);
+    RemoveFolder();
     std::abort();
 }
 
@@ -45,14 +55,6 @@ std::uint32_t ReadU32(const std::uint8_t* bytes)
 {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
-}
-
-void RemoveFolder()
-{
-    if (!filePath.empty())
-        std::remove(filePath.c_str());
-    if (!folder.empty())
-        rmdir(folder.c_str());
 }
 
 bool WriteFile(const std::uint8_t* data, std::size_t size)

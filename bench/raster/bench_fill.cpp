@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -135,7 +136,8 @@ double MemcpyPixelsPerSecond()
 }
 
 // Arguments: the quads' side in pixels (600: one quad of 75% of the target, a full-screen
-// layer; 100: 48 quads; 16: 1850 quads per frame) and the
+// layer; 100: 48 quads; 16: 1850 quads per frame; the sizes between show where splitting a
+// draw over threads starts to pay) and the
 // threads a draw may use (1: single-threaded; 8: as many as the rasterizer has, at most 8).
 void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
 {
@@ -168,6 +170,90 @@ void BM_FlatAlphaQuads(benchmark::State& st)
     Fill(st, false, 0x00);
 }
 
+// The engine's typical frame: 1000 textured, alpha-blended 32 x 32 sprites at random places,
+// each turned by its own angle, one draw each. Argument: the threads a draw may use.
+void BM_TurnedSprites32(benchmark::State& st)
+{
+    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
+    st.counters["threads"] = raster::MaxThreads();
+    Scene scene(true, 0x15, 32);
+    constexpr int kSprites = 1000;
+    float places[kSprites][3];
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * range;
+    };
+    for (auto& p : places)
+    {
+        p[0] = 24.0f + next(kWidth - 48.0f);
+        p[1] = 24.0f + next(kHeight - 48.0f);
+        p[2] = next(6.2831853f);
+    }
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            // The unit square turned about its centre, scaled to 32 pixels, placed at p.
+            const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
+            scene.world[0] = c;
+            scene.world[1] = s;
+            scene.world[4] = -s;
+            scene.world[5] = c;
+            scene.world[12] = p[0] - 0.5f * (c - s);
+            scene.world[13] = p[1] - 0.5f * (s + c);
+            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+        }
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The fixed cost of a draw: a textured sprite that lies wholly outside the target, so its
+// vertices are shaded and clipped and no pixel is drawn.
+void BM_OffscreenSprite(benchmark::State& st)
+{
+    Scene scene(true, 0x15, 32);
+    scene.world[12] = -4000.0f;
+    scene.world[13] = -4000.0f;
+    for (auto _ : st)
+        scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+}
+
+// Outlines: a circle of 36 segments as one line strip (37 indices), radius in pixels as the
+// argument, drawn with the flat colour program.
+void BM_WireCircle(benchmark::State& st)
+{
+    Scene scene(false, 0x00, 1);
+    constexpr int kPoints = 36;
+    std::vector<float> points(3 * kPoints);
+    std::vector<std::uint32_t> indices(kPoints + 1);
+    const float step = 6.2831855f / static_cast<float>(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+    {
+        points[3 * i] = std::cos(static_cast<float>(i) * step);
+        points[3 * i + 1] = std::sin(static_cast<float>(i) * step);
+        indices[i] = static_cast<std::uint32_t>(i);
+    }
+    indices[kPoints] = 0;
+    raster::PipelineState& s = scene.state;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(points.data()), points.size() * 4, 12, 0};
+    s.indexData = reinterpret_cast<const std::uint8_t*>(indices.data());
+    s.indexSize = indices.size() * 4;
+    s.topology = 3;
+    const auto radius = static_cast<float>(st.range(0));
+    scene.world[0] = scene.world[5] = radius;
+    int k = 0;
+    for (auto _ : st)
+    {
+        scene.world[12] = 100.0f + static_cast<float>(k % 16) * 37.0f + 0.3f;
+        scene.world[13] = 100.0f + static_cast<float>(k / 16 % 8) * 51.0f + 0.7f;
+        scene.rasterizer.Draw(s, raster::DrawCall{true, kPoints + 1, 0, 0});
+        ++k;
+    }
+}
+
 // The target copied once per iteration: bytes per second of the machine for the same bytes.
 void BM_MemcpyTarget(benchmark::State& st)
 {
@@ -187,7 +273,7 @@ void BM_MemcpyTarget(benchmark::State& st)
 
 // Wall-clock time: with several threads the calling thread's CPU time would flatter.
 #define VEKO_FILL_ARGS                                                                             \
-    ArgsProduct({{600, 100, 16}, {1, 8}})                                                          \
+    ArgsProduct({{600, 192, 128, 100, 64, 56, 48, 40, 32, 16}, {1, 8}})                            \
         ->ArgNames({"side", "threads"})                                                            \
         ->UseRealTime()                                                                            \
         ->Unit(benchmark::kMillisecond)
@@ -195,5 +281,13 @@ BENCHMARK(BM_TexturedAlphaQuads_Linear)->VEKO_FILL_ARGS;
 BENCHMARK(BM_TexturedAlphaQuads_Point)->VEKO_FILL_ARGS;
 BENCHMARK(BM_FlatAlphaQuads)->VEKO_FILL_ARGS;
 #undef VEKO_FILL_ARGS
+BENCHMARK(BM_TurnedSprites32)
+    ->Arg(1)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OffscreenSprite)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_WireCircle)->Arg(16)->Arg(100)->ArgName("radius")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

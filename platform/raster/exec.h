@@ -199,4 +199,21 @@ vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra);
 // `live` (all bits set = live).
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 
+// Splitting a draw into bands of rows for the thread pool. A draw is split only when the
+// pixels it covers (an estimate from its shaded vertices) reach kSplitPixels: below that,
+// handing bands to other threads costs more than they save. Each band then gets at least
+// kPixelsPerBand pixels and 8 rows, and there are at most twice as many bands as threads, so
+// that a thread that is late (the machine is busy) holds up little of the draw.
+inline constexpr double kSplitPixels = 4096.0;
+inline constexpr double kPixelsPerBand = 1024.0;
+// How long a pool thread keeps looking for work after a band before it sleeps.
+inline constexpr int kPoolIdleSpinMicroseconds = 50;
+
+// Bands for a draw covering `pixels` pixels over `rows` rows with `threads` threads (1: not
+// split).
+std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads);
+
+// Draws split into bands so far, in this process.
+std::uint64_t SplitDrawCount();
+
 } // namespace platform::raster

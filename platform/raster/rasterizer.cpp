@@ -183,6 +183,15 @@ namespace
 
 // Threads that take bands of rows of large draws: created once, at most 8 with the caller,
 // VEKO_RASTER_THREADS=n to choose (1: no threads).
+//
+// A draw posts its bands under a new generation; the caller and every thread that comes by
+// claim bands one at a time from a counter that carries the generation in its upper half, so
+// a thread that arrives late (or still holds an earlier draw) finds nothing to claim and never
+// runs a job that has returned. The draw returns as soon as all of its bands are done,
+// whether or not every thread has looked in. Only as many sleeping threads are woken as
+// there are bands beside the caller's; after a band a thread keeps looking for work for a
+// short while (draws large enough to be split follow each other closely in a layer of big
+// sprites) and then sleeps, so that a stream of small draws keeps no core busy.
 class BandPool
 {
 public:
@@ -204,28 +213,38 @@ public:
         if (!owner.owns_lock() || threads_.empty())
             return false;
         const Task task = [](const void* j, std::uint32_t b) { (*static_cast<const Job*>(j))(b); };
+        std::uint32_t generation;
         {
             std::lock_guard<std::mutex> lock(m_);
             task_ = task;
             job_ = &job;
             bands_ = bands;
-            next_.store(0);
-            pending_.store(static_cast<std::uint32_t>(threads_.size()));
-            generation_.fetch_add(1, std::memory_order_release);
+            done_.store(0, std::memory_order_relaxed);
+            generation = static_cast<std::uint32_t>(claim_.load() >> 32) + 1;
+            claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
         }
-        wake_.notify_all();
-        Work(task, &job, bands);
-        // Draws follow each other closely: wait spinning for a while before sleeping.
-        if (!SpinUntil([&] { return pending_.load(std::memory_order_acquire) == 0; }))
+        const std::uint32_t helpers =
+            std::min<std::uint32_t>(bands - 1, static_cast<std::uint32_t>(threads_.size()));
+        for (std::uint32_t i = 0; i < helpers; ++i)
+            wake_.notify_one();
+        Work(generation, task, &job, bands);
+        // The last bands are being drawn by other threads: they end soon.
+        const auto finished = [&] { return done_.load(std::memory_order_acquire) == bands; };
+        if (!SpinUntil(finished, kCallerSpin))
         {
             std::unique_lock<std::mutex> lock(m_);
-            done_.wait(lock, [&] { return pending_.load() == 0; });
+            finishedCv_.wait(lock, finished);
         }
         return true;
     }
 
 private:
     using Task = void (*)(const void*, std::uint32_t);
+
+    // How long a thread keeps looking for the next draw's bands after a band, and how long the
+    // caller polls for the other threads' bands before it sleeps.
+    static constexpr std::chrono::microseconds kIdleSpin{kPoolIdleSpinMicroseconds};
+    static constexpr std::chrono::microseconds kCallerSpin{1000};
 
     BandPool()
     {
@@ -257,11 +276,11 @@ private:
             t.join();
     }
 
-    // Polls `ready` for up to 200 microseconds; true once it holds.
+    // Polls `ready` for up to `limit`; true once it holds.
     template <class Ready>
-    static bool SpinUntil(const Ready& ready)
+    static bool SpinUntil(const Ready& ready, std::chrono::microseconds limit)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        const auto end = std::chrono::steady_clock::now() + limit;
         for (int i = 0;; ++i)
         {
             if (ready())
@@ -272,20 +291,38 @@ private:
         }
     }
 
-    void Work(Task task, const void* job, std::uint32_t bands)
+    // Claims and runs bands of `generation` while there are any.
+    void Work(std::uint32_t generation, Task task, const void* job, std::uint32_t bands)
     {
-        for (std::uint32_t b; (b = next_.fetch_add(1)) < bands;)
-            task(job, b);
+        for (;;)
+        {
+            std::uint64_t v = claim_.load(std::memory_order_acquire);
+            do
+            {
+                if (static_cast<std::uint32_t>(v >> 32) != generation ||
+                    static_cast<std::uint32_t>(v) >= bands)
+                    return;
+            } while (!claim_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel));
+            task(job, static_cast<std::uint32_t>(v));
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands)
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                finishedCv_.notify_one();
+            }
+        }
     }
 
     void Loop()
     {
-        std::uint64_t seen = 0;
+        std::uint32_t seen = 0;
         for (;;)
         {
             const auto posted = [&]
-            { return stop_.load() || generation_.load(std::memory_order_acquire) != seen; };
-            if (!SpinUntil(posted))
+            {
+                return stop_.load() || static_cast<std::uint32_t>(
+                                           claim_.load(std::memory_order_acquire) >> 32) != seen;
+            };
+            if (!SpinUntil(posted, kIdleSpin))
             {
                 std::unique_lock<std::mutex> lock(m_);
                 wake_.wait(lock, posted);
@@ -297,34 +334,29 @@ private:
             std::uint32_t bands;
             {
                 std::lock_guard<std::mutex> lock(m_);
-                seen = generation_.load();
+                seen = static_cast<std::uint32_t>(claim_.load() >> 32);
                 task = task_;
                 job = job_;
                 bands = bands_;
             }
-            Work(task, job, bands);
-            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                done_.notify_one();
-            }
+            Work(seen, task, job, bands);
         }
     }
 
     std::mutex dispatch_; // held by the thread whose draw runs
     std::mutex m_;        // guards the task fields; the condition variables' mutex
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_, finishedCv_;
     Task task_ = nullptr;
     const void* job_ = nullptr;
     std::uint32_t bands_ = 0;
-    std::atomic<std::uint32_t> pending_{0};
-    std::atomic<std::uint32_t> next_{0};
-    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::uint64_t> claim_{0}; // generation << 32 | next band
+    std::atomic<std::uint32_t> done_{0};  // bands of the current generation finished
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
 
 std::atomic<std::uint32_t> gMaxThreads{8};
+std::atomic<std::uint64_t> gSplitDraws{0};
 
 } // namespace
 
@@ -706,7 +738,10 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
                                     thread_local Impl worker;
                                     worker.RunBand(*this, vsOut.data(), n, edge(band), y1);
                                 }))
+        {
+            gSplitDraws.fetch_add(1, std::memory_order_relaxed);
             return;
+        }
         Primitives(vsOut.data(), 0, n);
         return;
     }
@@ -751,9 +786,26 @@ void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std
     }
 }
 
+std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads)
+{
+    if (threads < 2 || !(pixels >= kSplitPixels))
+        return 1;
+    const double byPixels = std::min(pixels / kPixelsPerBand, 64.0);
+    const auto byRows = static_cast<std::uint32_t>(std::max(rows, 0) / 8);
+    return std::max<std::uint32_t>(
+        1, std::min({2 * threads, static_cast<std::uint32_t>(byPixels), byRows}));
+}
+
+std::uint64_t SplitDrawCount()
+{
+    return gSplitDraws.load(std::memory_order_relaxed);
+}
+
 // How many bands of rows the shaded vertices [0, vertices) are worth, and the rows [top,
 // bottom) they may cover: their screen bounding box within the clip rectangle (all of it when
-// a vertex lies behind the eye or is not finite). One band when the area is small.
+// a vertex lies behind the eye or is not finite). The pixels a draw covers are estimated as
+// the smaller of that box and the sum of its triangles' areas (lines count their length), so
+// that a draw of a few small primitives spread over the screen stays on one thread.
 std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
                                       std::int32_t& bottom) const
 {
@@ -761,10 +813,14 @@ std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
     if (threads < 2)
         return 1;
     const Viewport& vp = st->viewport;
+    const std::uint32_t topo = st->topology;
+    const bool triangles = (topo == 4 || topo == 5) && st->raster.fillMode != 2;
     float x0 = static_cast<float>(clipX1), x1 = static_cast<float>(clipX0);
     float y0 = static_cast<float>(clipY1), y1 = static_cast<float>(clipY0);
     bool whole = false;
-    for (std::uint32_t i = 0; i < vertices && !whole; ++i)
+    double covered = 0.0;
+    float px[3] = {0, 0, 0}, py[3] = {0, 0, 0}; // the last vertices on the screen
+    for (std::uint32_t i = 0; i < vertices; ++i)
     {
         const float* p = &vsOut[static_cast<std::size_t>(i) * recStride + posOffset];
         if (!(p[3] > 1e-3f) || !std::isfinite(p[0]) || !std::isfinite(p[1]))
@@ -778,6 +834,20 @@ std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
         x1 = std::max(x1, sx);
         y0 = std::min(y0, sy);
         y1 = std::max(y1, sy);
+        px[0] = px[1];
+        py[0] = py[1];
+        px[1] = px[2];
+        py[1] = py[2];
+        px[2] = sx;
+        py[2] = sy;
+        if (triangles)
+        {
+            if (i >= 2 && (topo == 5 || i % 3 == 2))
+                covered += 0.5 * std::fabs(double(px[1] - px[0]) * (py[2] - py[0]) -
+                                           double(px[2] - px[0]) * (py[1] - py[0]));
+        }
+        else if (i >= 1 && (topo != 2 || i % 2 == 1))
+            covered += std::fabs(px[2] - px[1]) + std::fabs(py[2] - py[1]);
     }
     if (whole)
     {
@@ -797,11 +867,8 @@ std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
     top = std::max(top, clipY0 & ~1);
     const float width =
         std::clamp(x1, float(clipX0), float(clipX1)) - std::clamp(x0, float(clipX0), float(clipX1));
-    const float area = std::max(width, 0.0f) * static_cast<float>(bottom - top);
-    constexpr float kPixelsPerBand = 1024.0f;
-    const auto byArea = static_cast<std::uint32_t>(std::min(area / kPixelsPerBand, 64.0f));
-    const auto byRows = static_cast<std::uint32_t>(std::max(bottom - top, 0) / 8);
-    return std::max<std::uint32_t>(1, std::min({threads, byArea, byRows}));
+    const double box = std::max(width, 0.0f) * static_cast<double>(bottom - top);
+    return BandCount(whole ? box : std::min(box, covered), bottom - top, threads);
 }
 
 // Rows [top, bottom) of a draw whose vertices `master` has shaded.

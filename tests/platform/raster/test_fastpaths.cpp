@@ -374,7 +374,7 @@ mov o0, r0.xxxx
     ASSERT_TRUE(vs && ps);
     const float quad[] = {-1, -1, 0, 1, -1, 1, 0, 1, 1, 1,  0, 1,
                           -1, -1, 0, 1, 1,  1, 0, 1, 1, -1, 0, 1};
-    constexpr std::uint32_t kW = 64, kH = 48;
+    constexpr std::uint32_t kW = 96, kH = 64; // large enough to be split over threads
     raster::PipelineState s;
     s.vertexProgram = vs.get();
     s.pixelProgram = ps.get();
@@ -392,6 +392,100 @@ mov o0, r0.xxxx
         r.Draw(s, raster::DrawCall{false, 6, 0, 0});
         for (std::uint32_t i = 0; i < kW * kH; ++i)
             ASSERT_EQ(target[i * 4], 64) << "pixel " << i % kW << "," << i / kW;
+    }
+    raster::SetMaxThreads(8);
+}
+
+TEST(FastPaths, SplitPolicyKeepsSmallDrawsOnOneThread)
+{
+    const double at = raster::kSplitPixels;
+    EXPECT_EQ(raster::BandCount(at - 1.0, 1000, 8), 1u);
+    EXPECT_GE(raster::BandCount(at, 1000, 8), 2u);
+    EXPECT_EQ(raster::BandCount(1e9, 1000, 1), 1u);  // no threads to share with
+    EXPECT_EQ(raster::BandCount(1e9, 1000, 8), 16u); // at most two bands per thread
+    EXPECT_EQ(raster::BandCount(1e9, 23, 8), 2u);    // at least 8 rows per band
+    EXPECT_EQ(raster::BandCount(std::nan(""), 1000, 8), 1u);
+}
+
+TEST(FastPaths, DrawsJustBelowAndAboveTheSplitSizeMatchOneThread)
+{
+    raster::SetMaxThreads(8);
+    const bool threads = raster::MaxThreads() >= 2;
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input TEXCOORD 0 v1 xy float
+output SV_Position 0 o0 xyzw float position
+output TEXCOORD 0 o1 xy float
+mov o0, v0
+mov o1.xy, v1.xyxx
+)");
+    const auto ps = Program(R"(ps_4_0
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+output SV_Target 0 o0 xyzw float target
+sample o0, v1.xyxx, t0, s0
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 160, kH = 130;
+    std::vector<std::uint8_t> texels(7 * 5 * 4);
+    std::mt19937 rng(7);
+    for (auto& b : texels)
+        b = static_cast<std::uint8_t>(rng());
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.ps.textures[0] = {texels.data(), 7, 5, 7 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1;
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+    // Turned squares whose area lies just below and just above the split size.
+    const double side0 = std::sqrt(raster::kSplitPixels);
+    for (const double side : {side0 - 1.5, side0 - 0.25, side0 + 0.25, side0 + 1.5, side0 * 1.5})
+    {
+        const float angle = 0.3f;
+        const float c = static_cast<float>(std::cos(angle) * side * 0.5);
+        const float sn = static_cast<float>(std::sin(angle) * side * 0.5);
+        const float cx = 79.3f, cy = 64.6f;
+        const float corner[4][2] = {
+            {-c + sn, -sn - c}, {c + sn, sn - c}, {c - sn, sn + c}, {-c - sn, -sn + c}};
+        const float uvs[4][2] = {{-0.2f, 0.1f}, {1.3f, 0.0f}, {1.1f, 1.4f}, {0.0f, 1.2f}};
+        std::vector<float> v;
+        for (int k : {0, 1, 2, 0, 2, 3})
+        {
+            const float x = (cx + corner[k][0]) / (kW * 0.5f) - 1.0f;
+            const float y = 1.0f - (cy + corner[k][1]) / (kH * 0.5f);
+            const float q[6] = {x, y, 0.5f, 1.0f, uvs[k][0], uvs[k][1]};
+            v.insert(v.end(), q, q + 6);
+        }
+        s.streams[0] = {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * 4, 24, 0};
+        std::vector<std::uint8_t> result[2];
+        std::uint64_t splits = 0;
+        for (int run = 0; run < 2; ++run)
+        {
+            raster::SetMaxThreads(run == 0 ? 1 : 8);
+            std::vector<std::uint8_t> target(kW * kH * 4, 77);
+            s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            raster::Rasterizer r;
+            const std::uint64_t before = raster::SplitDrawCount();
+            r.Draw(s, raster::DrawCall{false, 6, 0, 0});
+            splits = raster::SplitDrawCount() - before;
+            result[run] = target;
+        }
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < kW * kH; ++i)
+            drawn += std::memcmp(&result[0][i * 4], "MMMM", 4) != 0;
+        EXPECT_NEAR(static_cast<double>(drawn), side * side, 4.0 * side) << "side " << side;
+        EXPECT_TRUE(result[0] == result[1]) << "side " << side;
+        if (threads)
+        {
+            EXPECT_EQ(splits, side * side >= raster::kSplitPixels ? 1u : 0u) << "side " << side;
+        }
     }
     raster::SetMaxThreads(8);
 }

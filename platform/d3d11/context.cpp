@@ -7,7 +7,9 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace platform::d3d11
 {
@@ -25,11 +27,32 @@ bool SlotRange(const char* method, UINT start, UINT count, UINT slots)
     return true;
 }
 
+// Binds objects to slots start..start+count-1; returns a bit for each slot whose object changed.
 template <class T, class I, std::size_t N>
-void SetRange(InternalRef<T> (&slots)[N], UINT start, UINT count, I* const* objects)
+std::uint32_t SetRange(InternalRef<T> (&slots)[N], UINT start, UINT count, I* const* objects)
 {
+    static_assert(N <= 32, "one bit per slot");
+    std::uint32_t changed = 0;
     for (UINT i = 0; i < count; ++i)
-        slots[start + i].Reset(objects ? static_cast<T*>(objects[i]) : nullptr);
+    {
+        T* object = objects ? static_cast<T*>(objects[i]) : nullptr;
+        if (slots[start + i].Get() == object)
+            continue;
+        slots[start + i].Reset(object);
+        changed |= 1u << (start + i);
+    }
+    return changed;
+}
+
+// Rebinds one slot; true when its object changed. A bound object is held, so the same pointer
+// is the same object.
+template <class T>
+bool Rebind(InternalRef<T>& slot, T* object)
+{
+    if (slot.Get() == object)
+        return false;
+    slot.Reset(object);
+    return true;
 }
 
 template <class T, class I, std::size_t N>
@@ -98,6 +121,13 @@ void DeviceContext::CheckLifetime()
 void DeviceContext::DropState()
 {
     state = PipelineState{};
+    dirty = DirtyState{};
+}
+
+void DeviceContext::MarkResources(DirtyStage& stage, UINT start, UINT count)
+{
+    for (UINT slot = start; slot < start + count && slot < 32; ++slot)
+        stage.resources |= 1u << slot;
 }
 
 // ---- Input assembler --------------------------------------------------------------------------
@@ -106,7 +136,8 @@ void WINAPI DeviceContext::IASetInputLayout(ID3D11InputLayout* pInputLayout)
 {
     if (RecorderOn())
         CallRecord("IASetInputLayout").Obj(pInputLayout).Commit();
-    state.inputLayout.Reset(static_cast<InputLayout*>(pInputLayout));
+    if (Rebind(state.inputLayout, static_cast<InputLayout*>(pInputLayout)))
+        dirty.parts |= kDirtyInputLayout;
 }
 
 void WINAPI DeviceContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
@@ -134,9 +165,12 @@ void WINAPI DeviceContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
         auto* buffer = static_cast<Buffer*>(ppVertexBuffers[i]);
         CheckBind(method, buffer, D3D11_BIND_VERTEX_BUFFER, "BIND_VERTEX_BUFFER");
         VertexBufferBinding& slot = state.vertexBuffers[StartSlot + i];
+        if (slot.buffer.Get() == buffer && slot.stride == pStrides[i] && slot.offset == pOffsets[i])
+            continue;
         slot.buffer.Reset(buffer);
         slot.stride = pStrides[i];
         slot.offset = pOffsets[i];
+        dirty.vertexBuffers |= 1u << (StartSlot + i);
     }
 }
 
@@ -153,9 +187,13 @@ void WINAPI DeviceContext::IASetIndexBuffer(ID3D11Buffer* pIndexBuffer, DXGI_FOR
         return;
     }
     CheckBind(method, buffer, D3D11_BIND_INDEX_BUFFER, "BIND_INDEX_BUFFER");
+    if (state.indexBuffer.Get() == buffer && state.indexFormat == Format &&
+        state.indexOffset == Offset)
+        return;
     state.indexBuffer.Reset(buffer);
     state.indexFormat = Format;
     state.indexOffset = Offset;
+    dirty.parts |= kDirtyIndexBuffer;
 }
 
 void WINAPI DeviceContext::IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology)
@@ -188,7 +226,8 @@ void WINAPI DeviceContext::VSSetShader(ID3D11VertexShader* pVertexShader,
         ReportError("ID3D11DeviceContext::VSSetShader", "class instances are not supported");
         return;
     }
-    state.vertexShader.Reset(static_cast<VertexShader*>(pVertexShader));
+    if (Rebind(state.vertexShader, static_cast<VertexShader*>(pVertexShader)))
+        dirty.parts |= kDirtyShaders;
 }
 
 void WINAPI DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader,
@@ -206,14 +245,15 @@ void WINAPI DeviceContext::PSSetShader(ID3D11PixelShader* pPixelShader,
         ReportError("ID3D11DeviceContext::PSSetShader", "class instances are not supported");
         return;
     }
-    state.pixelShader.Reset(static_cast<PixelShader*>(pPixelShader));
+    if (Rebind(state.pixelShader, static_cast<PixelShader*>(pPixelShader)))
+        dirty.parts |= kDirtyShaders;
 }
 
 namespace
 {
 
-void SetConstantBuffers(const char* method, const char* name, StageBindings& stage, UINT start,
-                        UINT count, ID3D11Buffer* const* buffers)
+void SetConstantBuffers(const char* method, const char* name, StageBindings& stage,
+                        DirtyStage& dirty, UINT start, UINT count, ID3D11Buffer* const* buffers)
 {
     if (RecorderOn())
         CallRecord(name).Uint(start).Uint(count).Objs(buffers, count).Commit();
@@ -222,7 +262,7 @@ void SetConstantBuffers(const char* method, const char* name, StageBindings& sta
     for (UINT i = 0; buffers && i < count; ++i)
         CheckBind(method, static_cast<Buffer*>(buffers[i]), D3D11_BIND_CONSTANT_BUFFER,
                   "BIND_CONSTANT_BUFFER");
-    SetRange(stage.constantBuffers, start, count, buffers);
+    dirty.constantBuffers |= SetRange(stage.constantBuffers, start, count, buffers);
 }
 
 // Whether the texture is bound for output (render target or depth-stencil).
@@ -234,13 +274,15 @@ bool BoundForOutput(const PipelineState& state, const Texture2D* texture)
     return state.depthStencil && state.depthStencil->Texture() == texture;
 }
 
-void SetResources(const char* method, const char* name, PipelineState& state, StageBindings& stage,
+// Returns true when a slot a draw reads changed.
+bool SetResources(const char* method, const char* name, PipelineState& state, StageBindings& stage,
                   UINT start, UINT count, ID3D11ShaderResourceView* const* views)
 {
     if (RecorderOn())
         CallRecord(name).Uint(start).Uint(count).Objs(views, count).Commit();
     if (!SlotRange(method, start, count, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT))
-        return;
+        return false;
+    bool changed = false;
     for (UINT i = 0; i < count; ++i)
     {
         auto* view = views ? static_cast<ShaderResourceView*>(views[i]) : nullptr;
@@ -251,14 +293,27 @@ void SetResources(const char* method, const char* name, PipelineState& state, St
                         start + i);
             view = nullptr;
         }
-        stage.resources[start + i].Reset(view);
+        changed |= Rebind(stage.resources[start + i], view);
     }
+    return changed;
 }
 
-// Unbinds every shader-resource view whose texture is now bound for output.
-void UnbindOutputsFromInputs(PipelineState& state)
+void SetSamplers(const char* method, const char* name, StageBindings& stage, DirtyStage& dirty,
+                 UINT start, UINT count, ID3D11SamplerState* const* samplers)
 {
-    for (StageBindings* stage : {&state.vs, &state.ps})
+    if (RecorderOn())
+        CallRecord(name).Uint(start).Uint(count).Objs(samplers, count).Commit();
+    if (!SlotRange(method, start, count, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT))
+        return;
+    dirty.samplers |= SetRange(stage.samplers, start, count, samplers);
+}
+
+} // namespace
+
+// Unbinds every shader-resource view whose texture is now bound for output.
+void DeviceContext::UnbindOutputsFromInputs()
+{
+    for (auto [stage, marks] : {std::pair{&state.vs, &dirty.vs}, std::pair{&state.ps, &dirty.ps}})
     {
         for (UINT slot = 0; slot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT; ++slot)
         {
@@ -270,63 +325,54 @@ void UnbindOutputsFromInputs(PipelineState& state)
                             "that slot to null",
                             slot);
                 bound.Reset();
+                MarkResources(*marks, slot, 1);
             }
         }
     }
 }
 
-void SetSamplers(const char* method, const char* name, StageBindings& stage, UINT start, UINT count,
-                 ID3D11SamplerState* const* samplers)
-{
-    if (RecorderOn())
-        CallRecord(name).Uint(start).Uint(count).Objs(samplers, count).Commit();
-    if (!SlotRange(method, start, count, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT))
-        return;
-    SetRange(stage.samplers, start, count, samplers);
-}
-
-} // namespace
-
 void WINAPI DeviceContext::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers)
 {
     SetConstantBuffers("ID3D11DeviceContext::VSSetConstantBuffers", "VSSetConstantBuffers",
-                       state.vs, StartSlot, NumBuffers, ppConstantBuffers);
+                       state.vs, dirty.vs, StartSlot, NumBuffers, ppConstantBuffers);
 }
 
 void WINAPI DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers)
 {
     SetConstantBuffers("ID3D11DeviceContext::PSSetConstantBuffers", "PSSetConstantBuffers",
-                       state.ps, StartSlot, NumBuffers, ppConstantBuffers);
+                       state.ps, dirty.ps, StartSlot, NumBuffers, ppConstantBuffers);
 }
 
 void WINAPI DeviceContext::VSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                 ID3D11ShaderResourceView* const* ppViews)
 {
-    SetResources("ID3D11DeviceContext::VSSetShaderResources", "VSSetShaderResources", state,
-                 state.vs, StartSlot, NumViews, ppViews);
+    if (SetResources("ID3D11DeviceContext::VSSetShaderResources", "VSSetShaderResources", state,
+                     state.vs, StartSlot, NumViews, ppViews))
+        MarkResources(dirty.vs, StartSlot, NumViews);
 }
 
 void WINAPI DeviceContext::PSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                 ID3D11ShaderResourceView* const* ppViews)
 {
-    SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state,
-                 state.ps, StartSlot, NumViews, ppViews);
+    if (SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state,
+                     state.ps, StartSlot, NumViews, ppViews))
+        MarkResources(dirty.ps, StartSlot, NumViews);
 }
 
 void WINAPI DeviceContext::VSSetSamplers(UINT StartSlot, UINT NumSamplers,
                                          ID3D11SamplerState* const* ppSamplers)
 {
-    SetSamplers("ID3D11DeviceContext::VSSetSamplers", "VSSetSamplers", state.vs, StartSlot,
-                NumSamplers, ppSamplers);
+    SetSamplers("ID3D11DeviceContext::VSSetSamplers", "VSSetSamplers", state.vs, dirty.vs,
+                StartSlot, NumSamplers, ppSamplers);
 }
 
 void WINAPI DeviceContext::PSSetSamplers(UINT StartSlot, UINT NumSamplers,
                                          ID3D11SamplerState* const* ppSamplers)
 {
-    SetSamplers("ID3D11DeviceContext::PSSetSamplers", "PSSetSamplers", state.ps, StartSlot,
-                NumSamplers, ppSamplers);
+    SetSamplers("ID3D11DeviceContext::PSSetSamplers", "PSSetSamplers", state.ps, dirty.ps,
+                StartSlot, NumSamplers, ppSamplers);
 }
 
 // ---- Rasterizer and output merger -------------------------------------------------------------
@@ -335,7 +381,8 @@ void WINAPI DeviceContext::RSSetState(ID3D11RasterizerState* pRasterizerState)
 {
     if (RecorderOn())
         CallRecord("RSSetState").Obj(pRasterizerState).Commit();
-    state.rasterizer.Reset(static_cast<RasterizerState*>(pRasterizerState));
+    if (Rebind(state.rasterizer, static_cast<RasterizerState*>(pRasterizerState)))
+        dirty.parts |= kDirtyRasterizer;
 }
 
 void WINAPI DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports)
@@ -364,6 +411,7 @@ void WINAPI DeviceContext::RSSetViewports(UINT NumViewports, const D3D11_VIEWPOR
     }
     std::copy(pViewports, pViewports + NumViewports, state.viewports);
     state.numViewports = NumViewports;
+    dirty.parts |= kDirtyViewport;
 }
 
 void WINAPI DeviceContext::OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppViews,
@@ -386,7 +434,8 @@ void WINAPI DeviceContext::OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetV
             i < NumViews && ppViews ? static_cast<RenderTargetView*>(ppViews[i]) : nullptr);
     state.numRenderTargets = NumViews;
     state.depthStencil.Reset(static_cast<DepthStencilView*>(pDepthStencilView));
-    UnbindOutputsFromInputs(state);
+    dirty.parts |= kDirtyTargets;
+    UnbindOutputsFromInputs();
 }
 
 void WINAPI DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState,
@@ -398,10 +447,19 @@ void WINAPI DeviceContext::OMSetBlendState(ID3D11BlendState* pBlendState,
             .Floats(BlendFactor, 4)
             .Hex(SampleMask)
             .Commit();
-    state.blend.Reset(static_cast<BlendState*>(pBlendState));
+    bool changed = Rebind(state.blend, static_cast<BlendState*>(pBlendState));
     for (int i = 0; i < 4; ++i)
-        state.blendFactor[i] = BlendFactor ? BlendFactor[i] : 1.0f;
+    {
+        const FLOAT factor = BlendFactor ? BlendFactor[i] : 1.0f;
+        // Compared as bits: a NaN factor is kept as given, and -0 differs from 0.
+        changed |= std::bit_cast<std::uint32_t>(state.blendFactor[i]) !=
+                   std::bit_cast<std::uint32_t>(factor);
+        state.blendFactor[i] = factor;
+    }
+    changed |= state.sampleMask != SampleMask;
     state.sampleMask = SampleMask;
+    if (changed)
+        dirty.parts |= kDirtyBlend;
 }
 
 void WINAPI DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState,
@@ -409,8 +467,9 @@ void WINAPI DeviceContext::OMSetDepthStencilState(ID3D11DepthStencilState* pDept
 {
     if (RecorderOn())
         CallRecord("OMSetDepthStencilState").Obj(pDepthStencilState).Uint(StencilRef).Commit();
-    state.depthStencilState.Reset(static_cast<DepthStencilState*>(pDepthStencilState));
-    state.stencilRef = StencilRef;
+    if (Rebind(state.depthStencilState, static_cast<DepthStencilState*>(pDepthStencilState)))
+        dirty.parts |= kDirtyDepthStencil;
+    state.stencilRef = StencilRef; // no stencil format: draws do not read it
 }
 
 // ---- Clears -----------------------------------------------------------------------------------
@@ -483,7 +542,8 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
             ReportError(method, "the buffers differ in size, or one is immutable or mapped");
             return;
         }
-        dst.buffer->bytes = src.buffer->bytes;
+        // In place: storage never moves (draws keep pointers into it).
+        std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
         return;
     }
     if (dst.texture && src.texture)
@@ -497,7 +557,8 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
                                 "or mapped");
             return;
         }
-        dst.texture->pixels = src.texture->pixels;
+        std::copy(src.texture->pixels.begin(), src.texture->pixels.end(),
+                  dst.texture->pixels.begin());
         return;
     }
     ReportError(method, "source and destination are of different kinds");

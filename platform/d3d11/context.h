@@ -4,6 +4,12 @@
 #include "objects.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace platform::raster
+{
+struct DrawCall;
+}
 
 namespace platform::d3d11
 {
@@ -56,6 +62,42 @@ struct PipelineState
     UINT sampleMask = D3D11_DEFAULT_SAMPLE_MASK;
     InternalRef<DepthStencilState> depthStencilState;
     UINT stencilRef = 0;
+};
+
+// What changed in a PipelineState since the last draw took it over: one bit per slot for the
+// slotted bindings, one bit per part (DirtyPart) for the rest. The setters mark a binding only
+// when it really changes; a draw resolves what is marked and clears the marks (pipeline.cpp).
+enum DirtyPart : std::uint32_t
+{
+    kDirtyShaders = 1u << 0,
+    kDirtyInputLayout = 1u << 1,
+    kDirtyIndexBuffer = 1u << 2,
+    kDirtyRasterizer = 1u << 3,
+    kDirtyViewport = 1u << 4,
+    kDirtyBlend = 1u << 5,
+    kDirtyDepthStencil = 1u << 6,
+    kDirtyTargets = 1u << 7,
+};
+
+struct DirtyStage
+{
+    std::uint32_t constantBuffers = ~0u;
+    std::uint32_t resources = ~0u; // only the slots a draw reads (raster::kMaxBoundTextures)
+    std::uint32_t samplers = ~0u;
+};
+
+struct DirtyState
+{
+    std::uint32_t parts = ~0u;
+    std::uint32_t vertexBuffers = ~0u;
+    DirtyStage vs, ps;
+};
+
+// The rasterizer's form of the bound state, kept from draw to draw (pipeline.cpp).
+struct DrawCache;
+struct DrawCacheDelete
+{
+    void operator()(DrawCache* cache) const; // pipeline.cpp
 };
 
 class DeviceContext final : public Child<ID3D11DeviceContext>
@@ -146,7 +188,7 @@ public:
     D3D11_DEVICE_CONTEXT_TYPE WINAPI GetType() override;
 
     // The state the setters built; the rasterizer executes draws from it.
-    PipelineState state;
+    const PipelineState& State() const { return state; }
 
     // Drops every binding without recording (used when the device goes away).
     void DropState();
@@ -156,6 +198,18 @@ public:
 protected:
     bool Answers(REFIID riid) const override;
     void CheckLifetime() override; // the device decides when its context goes
+
+private:
+    // Brings the cache up to date with `state` and hands the draw to the rasterizer.
+    void Execute(const raster::DrawCall& call); // pipeline.cpp
+    // Marks the shader-resource slots of a stage that a draw reads.
+    static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
+    void UnbindOutputsFromInputs();
+
+    PipelineState state;
+    // Every change to `state` marks what it changed here.
+    DirtyState dirty;
+    std::unique_ptr<DrawCache, DrawCacheDelete> cache; // made at the first draw
 };
 
 } // namespace platform::d3d11

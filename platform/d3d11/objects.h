@@ -100,6 +100,13 @@ struct ResourceRef
 };
 ResourceRef ResolveResource(ID3D11Resource* resource);
 
+// Storage of a resource normally stays where it was allocated for the resource's life, so
+// pointers into it may be kept (the draw cache of the context does). The one exception moves
+// storage between resources (a swap chain's buffers trading places at Present); it calls
+// NoteStorageMoved, and keepers of pointers recheck them when StorageMoves() has changed.
+void NoteStorageMoved();
+std::uint64_t StorageMoves();
+
 // ---- Views ------------------------------------------------------------------------------------
 
 class RenderTargetView final : public Child<ID3D11RenderTargetView>

@@ -1,6 +1,7 @@
 // Shaders, input layouts and draws. Creation parses and validates the bytecode (shader module)
-// and decodes it once for execution; a draw gathers the bound state into plain views and hands
-// it to the software rasterizer (raster module), which does the work.
+// and decodes it once for execution. The context keeps the bound state in the rasterizer's form
+// (plain views of its objects) from draw to draw; a draw re-resolves only what the setters
+// marked as changed and hands the result to the software rasterizer (raster module).
 
 #include "device.h"
 #include "format.h"
@@ -9,6 +10,7 @@
 #include "raster/raster.h"
 #include "shader/bytecode.h"
 
+#include <bit>
 #include <string>
 
 namespace platform::d3d11
@@ -59,34 +61,53 @@ raster::Rasterizer& ThreadRasterizer()
     return rasterizer;
 }
 
-void BindStage(const d3d11::StageBindings& from, raster::StageBindings& to)
+raster::ConstantBufferView ResolveConstantBuffer(const Buffer* b)
 {
-    for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
-    {
-        const Buffer* b = from.constantBuffers[i].Get();
-        to.constantBuffers[i] = b ? raster::ConstantBufferView{b->bytes.data(), b->bytes.size()}
-                                  : raster::ConstantBufferView{};
-    }
-    for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
-    {
-        const ShaderResourceView* v = from.resources[i].Get();
-        const Texture2D* t = v ? v->Texture() : nullptr;
-        to.textures[i] =
-            t ? raster::TextureView{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
-                                    static_cast<std::uint32_t>(t->Format())}
-              : raster::TextureView{};
-    }
-    for (UINT i = 0; i < shader::kMaxSamplers; ++i)
-    {
-        const SamplerState* s = from.samplers[i].Get();
-        const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
-        raster::SamplerDesc& o = to.samplers[i];
-        o.filter = static_cast<std::uint32_t>(d.Filter);
-        o.addressU = static_cast<std::uint32_t>(d.AddressU);
-        o.addressV = static_cast<std::uint32_t>(d.AddressV);
-        for (int c = 0; c < 4; ++c)
-            o.borderColor[c] = d.BorderColor[c];
-    }
+    return b ? raster::ConstantBufferView{b->bytes.data(), b->bytes.size()}
+             : raster::ConstantBufferView{};
+}
+
+raster::TextureView ResolveTexture(const ShaderResourceView* v)
+{
+    const Texture2D* t = v ? v->Texture() : nullptr;
+    return t ? raster::TextureView{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
+                                   static_cast<std::uint32_t>(t->Format())}
+             : raster::TextureView{};
+}
+
+raster::SamplerDesc ResolveSampler(const SamplerState* s)
+{
+    const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
+    raster::SamplerDesc o;
+    o.filter = static_cast<std::uint32_t>(d.Filter);
+    o.addressU = static_cast<std::uint32_t>(d.AddressU);
+    o.addressV = static_cast<std::uint32_t>(d.AddressV);
+    for (int c = 0; c < 4; ++c)
+        o.borderColor[c] = d.BorderColor[c];
+    return o;
+}
+
+// Calls f(slot) for every set bit of `marks` below `slots`.
+template <class F>
+void ForEachMarked(std::uint32_t marks, std::uint32_t slots, F f)
+{
+    if (slots < 32)
+        marks &= (1u << slots) - 1;
+    for (; marks; marks &= marks - 1)
+        f(static_cast<UINT>(std::countr_zero(marks)));
+}
+
+void ResolveStage(const d3d11::StageBindings& from, DirtyStage& marks, raster::StageBindings& to)
+{
+    ForEachMarked(marks.constantBuffers, shader::kMaxConstantBuffers,
+                  [&](UINT i) {
+                      to.constantBuffers[i] = ResolveConstantBuffer(from.constantBuffers[i].Get());
+                  });
+    ForEachMarked(marks.resources, raster::kMaxBoundTextures,
+                  [&](UINT i) { to.textures[i] = ResolveTexture(from.resources[i].Get()); });
+    ForEachMarked(marks.samplers, shader::kMaxSamplers,
+                  [&](UINT i) { to.samplers[i] = ResolveSampler(from.samplers[i].Get()); });
+    marks = DirtyStage{0, 0, 0};
 }
 
 } // namespace
@@ -239,93 +260,160 @@ HRESULT WINAPI Device::CreateInputLayout(const D3D11_INPUT_ELEMENT_DESC* pInputE
     return S_OK;
 }
 
-namespace
+// The bound state in the rasterizer's form. Every field is resolved from `PipelineState` by
+// the part of DeviceContext::Execute that its dirty mark guards, and stays valid while the
+// bindings it came from are unchanged: bound objects are held, their descriptions never change
+// and their storage stays in place (see NoteStorageMoved).
+struct DrawCache
 {
+    raster::PipelineState r;
+    // The index buffer's view, handed over for indexed draws only.
+    const std::uint8_t* indexData = nullptr;
+    std::size_t indexSize = 0;
+    std::uint32_t indexFormat = raster::format::R32_UINT;
+    std::uint32_t indexOffset = 0;
+    // StorageMoves() when the cache was last brought up to date.
+    std::uint64_t storageMoves = 0;
+};
 
-void Execute(const PipelineState& s, const raster::DrawCall& call)
+void DrawCacheDelete::operator()(DrawCache* cache) const
 {
+    delete cache;
+}
+
+void DeviceContext::Execute(const raster::DrawCall& call)
+{
+    const PipelineState& s = state;
     const VertexShader* vs = s.vertexShader.Get();
     if (!vs || !vs->program || s.numViewports == 0)
         return;
-    raster::PipelineState r;
-    r.vertexProgram = vs->program->program.get();
-    const PixelShader* ps = s.pixelShader.Get();
-    r.pixelProgram = ps && ps->program ? ps->program->program.get() : nullptr;
+    if (!cache)
+        cache.reset(new DrawCache); // once for the context's life
+    DrawCache& c = *cache;
+    raster::PipelineState& r = c.r;
 
-    if (const InputLayout* layout = s.inputLayout.Get(); layout && layout->layout)
+    // Resource storage moved: every view of a resource is resolved again.
+    if (const std::uint64_t moves = StorageMoves(); moves != c.storageMoves)
     {
-        r.inputElementCount = layout->layout->count;
-        for (UINT i = 0; i < layout->layout->count; ++i)
-            r.inputElements[i] = layout->layout->elements[i];
+        c.storageMoves = moves;
+        dirty = DirtyState{};
     }
-    for (UINT i = 0; i < raster::kMaxVertexStreams; ++i)
+    const std::uint32_t parts = dirty.parts;
+
+    if (parts & kDirtyShaders)
     {
-        const VertexBufferBinding& b = s.vertexBuffers[i];
-        if (const Buffer* buf = b.buffer.Get())
-            r.streams[i] =
-                raster::VertexStream{buf->bytes.data(), buf->bytes.size(), b.stride, b.offset};
+        r.vertexProgram = vs->program->program.get();
+        const PixelShader* ps = s.pixelShader.Get();
+        r.pixelProgram = ps && ps->program ? ps->program->program.get() : nullptr;
+    }
+    if (parts & kDirtyInputLayout)
+    {
+        const InputLayout* layout = s.inputLayout.Get();
+        const InputLayoutData* data = layout ? layout->layout.get() : nullptr;
+        const UINT count = data ? data->count : 0;
+        for (UINT i = 0; i < count; ++i)
+            r.inputElements[i] = data->elements[i];
+        for (UINT i = count; i < r.inputElementCount; ++i)
+            r.inputElements[i] = raster::InputElement{};
+        r.inputElementCount = count;
+    }
+    ForEachMarked(dirty.vertexBuffers, raster::kMaxVertexStreams,
+                  [&](UINT i)
+                  {
+                      const VertexBufferBinding& b = s.vertexBuffers[i];
+                      const Buffer* buf = b.buffer.Get();
+                      r.streams[i] =
+                          buf ? raster::VertexStream{buf->bytes.data(), buf->bytes.size(), b.stride,
+                                                     b.offset}
+                              : raster::VertexStream{};
+                  });
+    dirty.vertexBuffers = 0;
+    if (parts & kDirtyIndexBuffer)
+    {
+        const Buffer* ib = s.indexBuffer.Get();
+        c.indexData = ib ? ib->bytes.data() : nullptr;
+        c.indexSize = ib ? ib->bytes.size() : 0;
+        c.indexFormat = static_cast<std::uint32_t>(s.indexFormat);
+        c.indexOffset = s.indexOffset;
     }
     if (call.indexed)
     {
-        if (const Buffer* ib = s.indexBuffer.Get())
-        {
-            r.indexData = ib->bytes.data();
-            r.indexSize = ib->bytes.size();
-        }
-        r.indexFormat = static_cast<std::uint32_t>(s.indexFormat);
-        r.indexOffset = s.indexOffset;
+        r.indexData = c.indexData;
+        r.indexSize = c.indexSize;
+        r.indexFormat = c.indexFormat;
+        r.indexOffset = c.indexOffset;
+    }
+    else
+    {
+        r.indexData = nullptr;
+        r.indexSize = 0;
+        r.indexFormat = raster::format::R32_UINT;
+        r.indexOffset = 0;
     }
     r.topology = static_cast<std::uint32_t>(s.topology);
-    BindStage(s.vs, r.vs);
-    BindStage(s.ps, r.ps);
+    ResolveStage(s.vs, dirty.vs, r.vs);
+    ResolveStage(s.ps, dirty.ps, r.ps);
 
-    const D3D11_RASTERIZER_DESC rs =
-        s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
-    r.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
-    r.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
-    r.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
-    r.raster.depthClip = rs.DepthClipEnable != 0;
-    // No scissor rectangles are ever set on this device, so an enabled scissor test leaves
-    // the empty rectangle, as on the platform.
-    r.raster.scissorEnable = rs.ScissorEnable != 0;
-    const D3D11_VIEWPORT& vp = s.viewports[0];
-    r.viewport =
-        raster::Viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
-
-    const D3D11_RENDER_TARGET_BLEND_DESC bt =
-        s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
-    r.blend.enable = bt.BlendEnable != 0;
-    r.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
-    r.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
-    r.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
-    r.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
-    r.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
-    r.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
-    r.blend.writeMask = bt.RenderTargetWriteMask;
-    for (int c = 0; c < 4; ++c)
-        r.blendFactor[c] = s.blendFactor[c];
-    r.sampleMask = s.sampleMask;
-
-    const D3D11_DEPTH_STENCIL_DESC ds =
-        s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
-    r.depth.enable = ds.DepthEnable != 0;
-    r.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
-    r.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
-
-    if (s.numRenderTargets > 0)
-        if (const RenderTargetView* rtv = s.renderTargets[0].Get())
-            if (Texture2D* t = rtv->Texture(); t && IsColorFormat(t->Format()))
-                r.target =
-                    raster::RenderTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
-                                         static_cast<std::uint32_t>(t->Format())};
-    if (const DepthStencilView* dsv = s.depthStencil.Get())
-        if (Texture2D* t = dsv->Texture(); t && IsDepthFormat(t->Format()))
-            r.depthTarget =
-                raster::DepthTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch};
+    if (parts & kDirtyRasterizer)
+    {
+        const D3D11_RASTERIZER_DESC rs =
+            s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
+        r.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
+        r.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
+        r.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
+        r.raster.depthClip = rs.DepthClipEnable != 0;
+        // No scissor rectangles are ever set on this device, so an enabled scissor test
+        // leaves the empty rectangle, as on the platform.
+        r.raster.scissorEnable = rs.ScissorEnable != 0;
+    }
+    if (parts & kDirtyViewport)
+    {
+        const D3D11_VIEWPORT& vp = s.viewports[0];
+        r.viewport = raster::Viewport{vp.TopLeftX, vp.TopLeftY, vp.Width,
+                                      vp.Height,   vp.MinDepth, vp.MaxDepth};
+    }
+    if (parts & kDirtyBlend)
+    {
+        const D3D11_RENDER_TARGET_BLEND_DESC bt =
+            s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
+        r.blend.enable = bt.BlendEnable != 0;
+        r.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
+        r.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
+        r.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
+        r.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
+        r.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
+        r.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
+        r.blend.writeMask = bt.RenderTargetWriteMask;
+        for (int i = 0; i < 4; ++i)
+            r.blendFactor[i] = s.blendFactor[i];
+        r.sampleMask = s.sampleMask;
+    }
+    if (parts & kDirtyDepthStencil)
+    {
+        const D3D11_DEPTH_STENCIL_DESC ds =
+            s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
+        r.depth.enable = ds.DepthEnable != 0;
+        r.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+        r.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
+    }
+    if (parts & kDirtyTargets)
+    {
+        r.target = raster::RenderTarget{};
+        if (s.numRenderTargets > 0)
+            if (const RenderTargetView* rtv = s.renderTargets[0].Get())
+                if (Texture2D* t = rtv->Texture(); t && IsColorFormat(t->Format()))
+                    r.target =
+                        raster::RenderTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch,
+                                             static_cast<std::uint32_t>(t->Format())};
+        r.depthTarget = raster::DepthTarget{};
+        if (const DepthStencilView* dsv = s.depthStencil.Get())
+            if (Texture2D* t = dsv->Texture(); t && IsDepthFormat(t->Format()))
+                r.depthTarget =
+                    raster::DepthTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch};
+    }
+    dirty.parts = 0;
     ThreadRasterizer().Draw(r, call);
 }
-
-} // namespace
 
 void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
                                        INT BaseVertexLocation)
@@ -336,14 +424,14 @@ void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,
             .Uint(StartIndexLocation)
             .Int(BaseVertexLocation)
             .Commit();
-    Execute(state, raster::DrawCall{true, IndexCount, StartIndexLocation, BaseVertexLocation});
+    Execute(raster::DrawCall{true, IndexCount, StartIndexLocation, BaseVertexLocation});
 }
 
 void WINAPI DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)
 {
     if (RecorderOn())
         CallRecord("Draw").Uint(VertexCount).Uint(StartVertexLocation).Commit();
-    Execute(state, raster::DrawCall{false, VertexCount, StartVertexLocation, 0});
+    Execute(raster::DrawCall{false, VertexCount, StartVertexLocation, 0});
 }
 
 } // namespace platform::d3d11

@@ -3,6 +3,7 @@
 #include "device.h"
 #include "format.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -312,6 +313,21 @@ HRESULT WINAPI Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
                         rowBytes);
     }
     return Deliver(texture, ppTexture2D);
+}
+
+namespace
+{
+std::atomic<std::uint64_t> storageMoves{0};
+} // namespace
+
+void NoteStorageMoved()
+{
+    storageMoves.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t StorageMoves()
+{
+    return storageMoves.load(std::memory_order_relaxed);
 }
 
 ResourceRef ResolveResource(ID3D11Resource* resource)

@@ -206,9 +206,13 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     // The shown buffer goes to the back of the queue; buffer 0 is the next one to draw into.
     // Its contents are those of an older frame (undefined to the program under the discard
     // effects).
-    if (FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD)
+    if ((FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD) &&
+        buffers.size() > 1)
+    {
         for (std::size_t i = 1; i < buffers.size(); ++i)
             std::swap(buffers[i - 1]->pixels, buffers[i]->pixels);
+        NoteStorageMoved();
+    }
     return shown ? S_OK : DXGI_STATUS_OCCLUDED;
 }
 

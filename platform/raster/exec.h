@@ -164,6 +164,9 @@ struct Program::Impl
     // start from zero for every group of lanes, so that no value carries over from one group
     // to the next (the result then does not depend on the order, or the thread, of groups).
     bool readsUnwritten = false;
+    // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
+    // what they derive from a program on it.
+    std::uint64_t serial = 0;
 };
 
 // What a running program reads besides its frame.
@@ -173,8 +176,10 @@ struct ExecEnv
     bool quads = false; // lanes are 2 x 2 quads (derivatives available)
 };
 
-// Fills the frame's constant and immediate registers for a draw.
+// Fills the frame's constant registers for a draw, and (PrepareImmediates) its immediates,
+// which stay as long as the frame serves the same program.
 void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame);
+void PrepareImmediates(const Program::Impl& p, Reg* frame);
 
 // `sample` of texture `texIndex` through sampler `sampIndex` at (u, v) per lane: fast paths
 // for the common cases, the general sampler otherwise. Both give the same bits.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <cmath>
 
@@ -26,8 +27,10 @@ const shader::Module& Program::Module() const
 
 std::shared_ptr<const Program> Program::Create(const shader::Module& module)
 {
+    static std::atomic<std::uint64_t> serials{0};
     auto p = std::make_unique<Impl>();
     p->module = module;
+    p->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
     std::uint32_t maxIn = 0, maxOut = 0;
     for (const auto& e : module.inputs)
         maxIn = std::max(maxIn, e.reg + 1);
@@ -182,6 +185,10 @@ void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame)
         for (int c = 0; c < 4; ++c)
             frame[p.constBase + i].c[c] = Splat(v[c]);
     }
+}
+
+void PrepareImmediates(const Program::Impl& p, Reg* frame)
+{
     for (std::size_t i = 0; i < p.immediates.size(); ++i)
         for (int c = 0; c < 4; ++c)
         {

@@ -395,6 +395,15 @@ struct Rasterizer::Impl
     void RunBand(const Impl& master, const float* records, std::uint32_t len, std::int32_t top,
                  std::int32_t bottom);
     bool SetupDraw();
+    void Link();
+
+    // What Link derived, and the programs it belongs to (serials; 0: none).
+    std::uint64_t linkedVs = 0, linkedPs = 0;
+    bool havePos = false;
+    bool psTarget = false; // the pixel program writes target 0
+    // The programs whose constant frames vsFrame and psFrame hold (their immediates, and zeros
+    // where the programs never write).
+    std::uint64_t vsFrameOf = 0, psFrameOf = 0;
     void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
@@ -461,20 +470,64 @@ bool CheckInputLayout(const InputElement* elements, std::uint32_t count,
     return true;
 }
 
-bool Rasterizer::Impl::SetupDraw()
+// What follows from the two programs alone: the vertex records' layout, where each pixel
+// program input comes from, the colour output. Kept until either program changes.
+void Rasterizer::Impl::Link()
 {
-    const PipelineState& s = *st;
-    vs = &s.vertexProgram->impl();
-    ps = s.pixelProgram ? &s.pixelProgram->impl() : nullptr;
     const auto& vm = vs->module;
     recStride = std::max<std::uint32_t>(vs->outputCount, 1) * 4;
-    bool havePos = false;
+    havePos = false;
     for (const auto& e : vm.outputs)
         if (e.systemValue == SystemValue::Position)
         {
             posOffset = e.reg * 4;
             havePos = true;
         }
+    // Pixel program inputs: where each component comes from.
+    attrCount = 0;
+    psTarget = false;
+    if (ps)
+    {
+        for (const auto& in : ps->module.inputs)
+            for (std::uint8_t c = 0; c < 4; ++c)
+            {
+                if (!(in.usedMask & (1 << c)))
+                    continue;
+                Attr a{static_cast<std::uint16_t>(in.reg), c, AttrMode::Zero, 0};
+                if (in.systemValue == SystemValue::Position)
+                    a.mode = static_cast<AttrMode>(static_cast<int>(AttrMode::PosX) + c);
+                else if (const auto* out = vm.FindOutput(in.semanticName, in.semanticIndex);
+                         out && (out->mask & (1 << c)))
+                {
+                    a.offset = out->reg * 4 + c;
+                    a.mode = in.interpolation == Interpolation::Constant ||
+                                     in.componentType != ComponentType::Float32
+                                 ? AttrMode::Flat
+                             : in.interpolation == Interpolation::NoPerspective
+                                 ? AttrMode::Screen
+                                 : AttrMode::Perspective;
+                }
+                attrs[attrCount++] = a;
+            }
+        for (const auto& out : ps->module.outputs)
+            if (out.systemValue == SystemValue::Target && out.semanticIndex == 0)
+            {
+                colourReg = ps->outputBase + out.reg;
+                psTarget = true;
+            }
+    }
+    clipBuf.resize(static_cast<std::size_t>(recStride) * 2 * 16);
+    linkedVs = vs->serial;
+    linkedPs = ps ? ps->serial : 0;
+}
+
+bool Rasterizer::Impl::SetupDraw()
+{
+    const PipelineState& s = *st;
+    vs = &s.vertexProgram->impl();
+    ps = s.pixelProgram ? &s.pixelProgram->impl() : nullptr;
+    if (vs->serial != linkedVs || (ps ? ps->serial : 0) != linkedPs)
+        Link();
     if (!havePos)
         return false;
 
@@ -528,40 +581,15 @@ bool Rasterizer::Impl::SetupDraw()
     guardX = std::max(1.0f, 16384.0f / (vp.width * 0.5f));
     guardY = std::max(1.0f, 16384.0f / (vp.height * 0.5f));
 
-    // Pixel program inputs: where each component comes from.
-    attrCount = 0;
-    hasColour = false;
+    hasColour = ps && psTarget && s.target.data != nullptr;
     if (ps)
     {
-        for (const auto& in : ps->module.inputs)
-            for (std::uint8_t c = 0; c < 4; ++c)
-            {
-                if (!(in.usedMask & (1 << c)))
-                    continue;
-                Attr a{static_cast<std::uint16_t>(in.reg), c, AttrMode::Zero, 0};
-                if (in.systemValue == SystemValue::Position)
-                    a.mode = static_cast<AttrMode>(static_cast<int>(AttrMode::PosX) + c);
-                else if (const auto* out = vm.FindOutput(in.semanticName, in.semanticIndex);
-                         out && (out->mask & (1 << c)))
-                {
-                    a.offset = out->reg * 4 + c;
-                    a.mode = in.interpolation == Interpolation::Constant ||
-                                     in.componentType != ComponentType::Float32
-                                 ? AttrMode::Flat
-                             : in.interpolation == Interpolation::NoPerspective
-                                 ? AttrMode::Screen
-                                 : AttrMode::Perspective;
-                }
-                attrs[attrCount++] = a;
-            }
-        for (const auto& out : ps->module.outputs)
-            if (out.systemValue == SystemValue::Target && out.semanticIndex == 0)
-            {
-                colourReg = ps->outputBase + out.reg;
-                hasColour = s.target.data != nullptr;
-            }
-        psFrame.resize(ps->frameSize);
-        std::fill(psFrame.begin(), psFrame.end(), Reg{});
+        if (psFrameOf != ps->serial)
+        {
+            psFrame.assign(ps->frameSize, Reg{});
+            PrepareImmediates(*ps, psFrame.data());
+            psFrameOf = ps->serial;
+        }
         PrepareFrame(*ps, s.ps, psFrame.data());
     }
     // Output merger, fixed for the draw.
@@ -591,10 +619,13 @@ bool Rasterizer::Impl::SetupDraw()
         if (keep == 0)
             hasColour = false;
     }
-    vsFrame.resize(vs->frameSize);
-    std::fill(vsFrame.begin(), vsFrame.end(), Reg{});
+    if (vsFrameOf != vs->serial)
+    {
+        vsFrame.assign(vs->frameSize, Reg{});
+        PrepareImmediates(*vs, vsFrame.data());
+        vsFrameOf = vs->serial;
+    }
     PrepareFrame(*vs, s.vs, vsFrame.data());
-    clipBuf.resize(static_cast<std::size_t>(recStride) * 2 * 16);
     return true;
 }
 
@@ -659,30 +690,34 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         for (std::uint32_t f = 0; f < fetchCount; ++f)
         {
             const Fetch& fe = fetches[f];
-            Reg& r = frame[fe.reg];
-            for (std::uint32_t l = 0; l < kLanes; ++l)
+            // Lanes past the vertices, and elements outside their buffer, read as zeros.
+            alignas(32) std::uint32_t v[4][kLanes] = {};
+            if (fe.vertexId)
             {
-                std::uint32_t v[4] = {0, 0, 0, 0};
-                if (l < lanes && fe.vertexId)
-                {
-                    for (int c = 0; c < 4; ++c)
-                        if (fe.mask & (1 << c))
-                            v[c] = ids[l];
-                }
-                else if (l < lanes && fe.element && fe.element->slot < kMaxVertexStreams)
-                {
-                    const VertexStream& vsm = s.streams[fe.element->slot];
-                    const std::uint32_t size = VertexFormatSize(fe.element->format);
-                    const std::uint64_t at =
-                        std::uint64_t{vsm.offset} +
-                        std::uint64_t{fe.element->perInstance ? 0u : ids[l]} * vsm.stride +
-                        fe.element->offset;
-                    if (vsm.data && size && at + size <= vsm.size)
-                        DecodeElement(fe.element->format, vsm.data + at, v);
-                }
                 for (int c = 0; c < 4; ++c)
-                    r.c[c][l] = std::bit_cast<float>(v[c]);
+                    if (fe.mask & (1 << c))
+                        for (std::uint32_t l = 0; l < lanes; ++l)
+                            v[c][l] = ids[l];
             }
+            else if (fe.element && fe.element->slot < kMaxVertexStreams)
+            {
+                const VertexStream& vsm = s.streams[fe.element->slot];
+                const std::uint32_t fmt = fe.element->format;
+                const std::uint32_t size = VertexFormatSize(fmt);
+                const std::uint64_t base0 = std::uint64_t{vsm.offset} + fe.element->offset;
+                for (std::uint32_t l = 0; l < lanes; ++l)
+                {
+                    const std::uint64_t at =
+                        base0 + std::uint64_t{fe.element->perInstance ? 0u : ids[l]} * vsm.stride;
+                    if (!vsm.data || !size || at + size > vsm.size)
+                        continue;
+                    std::uint32_t e[4];
+                    DecodeElement(fmt, vsm.data + at, e);
+                    for (int c = 0; c < 4; ++c)
+                        v[c][l] = e[c];
+                }
+            }
+            std::memcpy(&frame[fe.reg], v, sizeof v);
         }
         vi live = SplatI(-1);
         Execute(*vs, env, frame, live);
@@ -1736,6 +1771,9 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
     if (dx == 0 && dy == 0)
         return;
     const bool yMajor = std::llabs(dy) > std::llabs(dx);
+    const std::int64_t reach = 128 * std::max(std::llabs(dx), std::llabs(dy));
+    const std::int64_t majorLo = yMajor ? std::min(s0.y, s1.y) : std::min(s0.x, s1.x);
+    const std::int64_t majorHi = yMajor ? std::max(s0.y, s1.y) : std::max(s0.x, s1.x);
 
     // Lanes of lit pixels waiting for the pixel program.
     std::int32_t xs[kLanes], ys[kLanes];
@@ -1827,10 +1865,22 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
         if (i < clipX0 || i >= clipX1 || j < clipY0 || j >= clipY1)
             return;
         const std::int64_t cx = i * 256 + 128, cy = j * 256 + 128;
-        if (InDiamond(s1.x - cx, s1.y - cy, yMajor))
-            return; // the line ends inside this diamond: it does not leave it
-        if (!SegmentMeetsDiamond(s0.x - cx, s0.y - cy, dx, dy, yMajor))
+        // Over the diamond the line's cross product runs through c0 +- reach (its extremes
+        // lie at the corners): the line misses the closed diamond when |c0| > reach, and
+        // crosses its inside when |c0| < reach. A segment that reaches past the diamond on
+        // both sides along the major axis then meets it, and does not end inside it.
+        const std::int64_t c0 = dx * (cy - s0.y) - dy * (cx - s0.x);
+        const std::int64_t ac0 = c0 < 0 ? -c0 : c0;
+        if (ac0 > reach)
             return;
+        const std::int64_t along = yMajor ? cy : cx;
+        if (ac0 == reach || along - 128 <= majorLo || along + 128 >= majorHi)
+        {
+            if (InDiamond(s1.x - cx, s1.y - cy, yMajor))
+                return; // the line ends inside this diamond: it does not leave it
+            if (!SegmentMeetsDiamond(s0.x - cx, s0.y - cy, dx, dy, yMajor))
+                return;
+        }
         const double t = std::clamp(
             (static_cast<double>(cx - s0.x) * dx + static_cast<double>(cy - s0.y) * dy) / len2, 0.0,
             1.0);

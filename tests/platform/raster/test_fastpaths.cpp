@@ -489,3 +489,82 @@ sample o0, v1.xyxx, t0, s0
     }
     raster::SetMaxThreads(8);
 }
+
+TEST(FastPaths, OneRasterizerSwitchingProgramsDrawsAsAFreshOne)
+{
+    // What a rasterizer derives from its programs is kept between draws: switching pairs of
+    // programs, and programs made anew (perhaps at a freed one's address), must draw as a
+    // rasterizer that sees each draw first.
+    const char* vsSources[] = {R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input COLOR 0 v1 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+mov o0, v0
+mov o1, v1
+)",
+                               R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input COLOR 0 v1 xyzw float
+output COLOR 0 o0 xyzw float
+output TEXCOORD 0 o1 xy float
+output SV_Position 0 o2 xyzw float position
+mov o2, v0
+mul o0, v1, l(0.5, 1, 0.25, 1)
+mov o1.xy, v1.yxyy
+)"};
+    const char* psSources[] = {R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v1
+)",
+                               R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Target 0 o0 xyzw float target
+temps 1
+add r0, v2, l(0.125, 0, 0.5, 0)
+mad o0, v1.xyxy, l(0.5, 0.25, 0.75, 0), r0
+)"};
+    constexpr std::uint32_t kW = 40, kH = 30;
+    const float tri[] = {-0.9f, -0.8f, 0, 1, 1.0f, 0.2f, 0.3f, 1.0f, //
+                         0.8f,  -0.6f, 0, 1, 0.1f, 0.9f, 0.5f, 0.6f, //
+                         -0.2f, 0.9f,  0, 1, 0.4f, 0.3f, 1.0f, 0.2f};
+    raster::PipelineState s;
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(tri), sizeof tri, 32, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    const auto draw = [&](raster::Rasterizer& r)
+    {
+        std::vector<std::uint8_t> target(kW * kH * 4, 10);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        return target;
+    };
+    raster::Rasterizer kept;
+    const int order[][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}, {1, 1}, {0, 0}};
+    std::vector<std::vector<std::uint8_t>> seen;
+    for (int round = 0; round < 2; ++round)
+        for (const auto& o : order)
+        {
+            // Made anew for every draw: freed programs' addresses may come back.
+            const auto vs = Program(vsSources[o[0]]);
+            const auto ps = Program(psSources[o[1]]);
+            ASSERT_TRUE(vs && ps);
+            s.vertexProgram = vs.get();
+            s.pixelProgram = ps.get();
+            raster::Rasterizer fresh;
+            const auto expected = draw(fresh);
+            EXPECT_TRUE(draw(kept) == expected) << "programs " << o[0] << ", " << o[1];
+            seen.push_back(expected);
+        }
+    // The pairs draw differently, so a result kept from another pair would show.
+    EXPECT_FALSE(seen[0] == seen[1]);
+    EXPECT_FALSE(seen[1] == seen[2]);
+    EXPECT_FALSE(seen[2] == seen[3]);
+}

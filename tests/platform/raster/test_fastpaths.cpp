@@ -547,22 +547,28 @@ mad o0, v1.xyxy, l(0.5, 0.25, 0.75, 0), r0
         return target;
     };
     raster::Rasterizer kept;
-    const int order[][2] = {{0, 0}, {1, 1}, {0, 1}, {1, 0}, {1, 1}, {0, 0}};
+    const int order[][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}, {1, 1}};
     std::vector<std::vector<std::uint8_t>> seen;
     for (int round = 0; round < 2; ++round)
+    {
+        // Made anew for the second round: freed programs' addresses may come back.
+        std::shared_ptr<const raster::Program> vs[2], ps[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            vs[k] = Program(vsSources[k]);
+            ps[k] = Program(psSources[k]);
+            ASSERT_TRUE(vs[k] && ps[k]);
+        }
         for (const auto& o : order)
         {
-            // Made anew for every draw: freed programs' addresses may come back.
-            const auto vs = Program(vsSources[o[0]]);
-            const auto ps = Program(psSources[o[1]]);
-            ASSERT_TRUE(vs && ps);
-            s.vertexProgram = vs.get();
-            s.pixelProgram = ps.get();
+            s.vertexProgram = vs[o[0]].get();
+            s.pixelProgram = ps[o[1]].get();
             raster::Rasterizer fresh;
             const auto expected = draw(fresh);
             EXPECT_TRUE(draw(kept) == expected) << "programs " << o[0] << ", " << o[1];
             seen.push_back(expected);
         }
+    }
     // The pairs draw differently, so a result kept from another pair would show.
     EXPECT_FALSE(seen[0] == seen[1]);
     EXPECT_FALSE(seen[1] == seen[2]);

@@ -1,6 +1,7 @@
 #include "File.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,22 @@ namespace fs = std::filesystem;
 std::FILE* AsFile(File::Handle fh)
 {
     return static_cast<std::FILE*>(fh);
+}
+
+// Opens only regular files. A folder opens for reading as well (and tells the largest offset
+// there is as its size), and a pipe or device has no size at all: neither is a file to read.
+std::FILE* OpenRegular(const char* path, const char* how)
+{
+    std::FILE* file = std::fopen(path, how);
+    struct stat info
+    {
+    };
+    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)))
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 // The installed data folder, found from where this library was loaded from.
@@ -101,12 +118,12 @@ File::Error File::Open(Handle& fh, const char* fileName, Mode mode)
     if (!fileName || !*fileName || !how)
         return Error::OPEN_FAIL;
 
-    std::FILE* file = std::fopen(fileName, how);
+    std::FILE* file = OpenRegular(fileName, how);
     if (!file && mode == Mode::READ && IsPlainRelative(fileName))
     {
         for (const fs::path& folder : DataFolders())
         {
-            file = std::fopen((folder / fileName).c_str(), how);
+            file = OpenRegular((folder / fileName).c_str(), how);
             if (file)
                 break;
         }

@@ -3,7 +3,6 @@
 #include "File.h"
 #include "igpDirectXDeviceMan.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,11 +54,7 @@ void ReleaseAndNull(T*& p)
     }
 }
 
-// Bytes read per step. The told size is not trusted with one allocation: a folder opens for
-// reading too, and seeking to its end tells the largest offset there is.
-constexpr unsigned long kReadStep = 1ul << 20;
-
-// The whole file, a step at a time; empty when the size cannot be told or a read comes up short.
+// The whole file in one read; empty when the size cannot be told or the read comes up short.
 // Tell and Read are checked as well as Open: a size that was never told, or bytes that were
 // never read, must not pass for a header and pixels; such a file counts as empty.
 std::vector<std::uint8_t> ReadWhole(File::Handle fh)
@@ -68,15 +63,9 @@ std::vector<std::uint8_t> ReadWhole(File::Handle fh)
     File::Seek(fh, File::Position::END, 0);
     const bool told = File::Tell(fh, size) == File::Error::SUCCESS;
     File::Seek(fh, File::Position::BEGIN, 0);
-    std::vector<std::uint8_t> buffer;
-    while (told && buffer.size() < size)
-    {
-        const std::size_t at = buffer.size();
-        const std::size_t step = std::min(kReadStep, size - at);
-        buffer.resize(at + step);
-        if (File::Read(fh, buffer.data() + at, step) != File::Error::SUCCESS)
-            return {};
-    }
+    std::vector<std::uint8_t> buffer(told ? size : 0);
+    if (File::Read(fh, buffer.data(), buffer.size()) != File::Error::SUCCESS)
+        buffer.clear();
     return buffer;
 }
 

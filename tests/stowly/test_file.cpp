@@ -125,6 +125,13 @@ TEST_F(FileTest, MissingFilesAndBadHandles)
     EXPECT_EQ(File::Open(fh, "", File::Mode::READ), File::Error::OPEN_FAIL);
     EXPECT_EQ(File::Open(fh, nullptr, File::Mode::READ), File::Error::OPEN_FAIL);
     EXPECT_EQ(File::Open(fh, folder.c_str(), File::Mode::WRITE), File::Error::OPEN_FAIL);
+    // A folder, or a device, is not a file: opening it to read fails as well (a folder would
+    // open and tell the largest offset there is as its size).
+    for (const char* notAFile : {folder.c_str(), ".", "/dev/null"})
+    {
+        EXPECT_EQ(File::Open(fh, notAFile, File::Mode::READ), File::Error::OPEN_FAIL) << notAFile;
+        EXPECT_EQ(fh, nullptr) << notAFile;
+    }
 
     char byte;
     unsigned long at;

@@ -214,6 +214,7 @@ void BM_TurnedSprites32(benchmark::State& st)
 // vertices are shaded and clipped and no pixel is drawn.
 void BM_OffscreenSprite(benchmark::State& st)
 {
+    raster::SetMaxThreads(1);
     Scene scene(true, 0x15, 32);
     scene.world[12] = -4000.0f;
     scene.world[13] = -4000.0f;
@@ -221,10 +222,11 @@ void BM_OffscreenSprite(benchmark::State& st)
         scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
 }
 
-// Outlines: a circle of 36 segments as one line strip (37 indices), radius in pixels as the
-// argument, drawn with the flat colour program.
+// Outlines: a circle of 36 segments as one line strip (37 indices), drawn with the flat colour
+// program. Arguments: the radius in pixels and the threads a draw may use.
 void BM_WireCircle(benchmark::State& st)
 {
+    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(1)));
     Scene scene(false, 0x00, 1);
     constexpr int kPoints = 36;
     std::vector<float> points(3 * kPoints);
@@ -288,6 +290,10 @@ BENCHMARK(BM_TurnedSprites32)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OffscreenSprite)->Unit(benchmark::kNanosecond);
-BENCHMARK(BM_WireCircle)->Arg(16)->Arg(100)->ArgName("radius")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WireCircle)
+    ->ArgsProduct({{16, 100}, {1, 8}})
+    ->ArgNames({"radius", "threads"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

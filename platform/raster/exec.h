@@ -3,6 +3,7 @@
 
 #include "raster/raster.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -203,6 +204,49 @@ vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra);
 // Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
 // `live` (all bits set = live).
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
+
+// The aliased line rule for the segment (x0, y0) -> (x1, y1), in 1/256 pixels (not a point):
+// it lights the pixel whose centre is (cx, cy) when it leaves the pixel's diamond.
+// LineLightsExact decides that with exact rational arithmetic. LineSegment decides most
+// pixels with a few integer operations: over a diamond the line's cross product runs through
+// its value at the centre, c0, +- reach (the extremes lie at the corners), so the line misses
+// the closed diamond when |c0| > reach and crosses its inside when |c0| < reach; a segment that
+// reaches past the diamond on both sides along the major axis then meets it and does not end
+// inside it. Only near the segment's ends and where the line touches a corner does it ask
+// LineLightsExact.
+bool LineLightsExact(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                     std::int64_t cx, std::int64_t cy);
+
+struct LineSegment
+{
+    std::int64_t x0, y0, x1, y1, dx, dy;
+    bool yMajor;
+    std::int64_t reach, majorLo, majorHi;
+
+    LineSegment(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by)
+        : x0(ax), y0(ay), x1(bx), y1(by), dx(bx - ax), dy(by - ay),
+          yMajor((dy < 0 ? -dy : dy) > (dx < 0 ? -dx : dx)),
+          reach(128 * std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy)),
+          majorLo(yMajor ? std::min(ay, by) : std::min(ax, bx)),
+          majorHi(yMajor ? std::max(ay, by) : std::max(ax, bx))
+    {
+    }
+
+    bool Lights(std::int64_t cx, std::int64_t cy) const
+    {
+        // The diamond spans +-128 along the major axis.
+        const std::int64_t along = yMajor ? cy : cx;
+        if (along + 128 < majorLo || along - 128 > majorHi)
+            return false;
+        const std::int64_t c0 = dx * (cy - y0) - dy * (cx - x0);
+        const std::int64_t ac0 = c0 < 0 ? -c0 : c0;
+        if (ac0 > reach)
+            return false;
+        if (ac0 == reach || along - 128 <= majorLo || along + 128 >= majorHi)
+            return LineLightsExact(x0, y0, x1, y1, cx, cy);
+        return true;
+    }
+};
 
 // Splitting a draw into bands of rows for the thread pool. A draw is split only when the
 // pixels it covers (an estimate from its shaded vertices) reach kSplitPixels: below that,

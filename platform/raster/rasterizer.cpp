@@ -408,6 +408,24 @@ struct Rasterizer::Impl
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
     void Line(const float* a, const float* b, const float* flat);
+    void FlushLines();
+
+    // Lit line pixels waiting for the pixel program, and the segments they come from.
+    struct LinePixel
+    {
+        std::int32_t x, y;
+        float t; // along the clipped segment
+        std::uint8_t seg;
+    };
+    struct LineSeg
+    {
+        const float *ca, *cb, *flat; // the clipped ends' records, the flat values' record
+        float z0, z1, iw0, iw1;
+    };
+    LinePixel linePx[kLanes];
+    LineSeg lineSegs[kLanes];
+    int lineLanes = 0, lineSegCount = 0;
+    std::vector<float> lineRecords; // clipped ends kept for waiting segments
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
     bool ToScreen(const float* rec, ScreenVertex& out) const;
     void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
@@ -517,6 +535,7 @@ void Rasterizer::Impl::Link()
             }
     }
     clipBuf.resize(static_cast<std::size_t>(recStride) * 2 * 16);
+    lineRecords.resize(static_cast<std::size_t>(recStride) * 2 * kLanes);
     linkedVs = vs->serial;
     linkedPs = ps ? ps->serial : 0;
 }
@@ -819,6 +838,7 @@ void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std
             Line(rec(l), rec(l + 1), rec(l));
         break;
     }
+    FlushLines(); // the records end with this call
 }
 
 std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads)
@@ -1734,6 +1754,16 @@ inline bool SegmentMeetsDiamond(std::int64_t u0, std::int64_t v0, std::int64_t d
 
 } // namespace
 
+bool LineLightsExact(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                     std::int64_t cx, std::int64_t cy)
+{
+    const std::int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool yMajor = std::llabs(dy) > std::llabs(dx);
+    if (InDiamond(x1 - cx, y1 - cy, yMajor))
+        return false; // the line ends inside this diamond: it does not leave it
+    return SegmentMeetsDiamond(x0 - cx, y0 - cy, dx, dy, yMajor);
+}
+
 void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
 {
     const float* pa = a + posOffset;
@@ -1756,13 +1786,21 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
     }
     if (t0 > t1)
         return;
+    // The clipped ends; an end the clipper left is the vertex's own record.
     const std::uint32_t stride = recStride;
-    float* ca = clipBuf.data();
-    float* cb = ca + stride;
-    for (std::uint32_t k = 0; k < stride; ++k)
+    const float* ca = a;
+    const float* cb = b;
+    if (t0 != 0.0f || t1 != 1.0f)
     {
-        ca[k] = t0 == 0.0f ? a[k] : a[k] + (b[k] - a[k]) * t0;
-        cb[k] = t1 == 1.0f ? b[k] : a[k] + (b[k] - a[k]) * t1;
+        float* oa = clipBuf.data();
+        float* ob = oa + stride;
+        for (std::uint32_t k = 0; k < stride; ++k)
+        {
+            oa[k] = t0 == 0.0f ? a[k] : a[k] + (b[k] - a[k]) * t0;
+            ob[k] = t1 == 1.0f ? b[k] : a[k] + (b[k] - a[k]) * t1;
+        }
+        ca = oa;
+        cb = ob;
     }
     ScreenVertex s0, s1;
     ToScreen(ca, s0);
@@ -1770,125 +1808,59 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
     const std::int64_t dx = s1.x - s0.x, dy = s1.y - s0.y;
     if (dx == 0 && dy == 0)
         return;
-    const bool yMajor = std::llabs(dy) > std::llabs(dx);
-    const std::int64_t reach = 128 * std::max(std::llabs(dx), std::llabs(dy));
-    const std::int64_t majorLo = yMajor ? std::min(s0.y, s1.y) : std::min(s0.x, s1.x);
-    const std::int64_t majorHi = yMajor ? std::max(s0.y, s1.y) : std::max(s0.x, s1.x);
-
-    // Lanes of lit pixels waiting for the pixel program.
-    std::int32_t xs[kLanes], ys[kLanes];
-    float ts[kLanes];
-    int filled = 0;
-    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
-    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
-    const bool depthOn = st->depth.enable && st->depthTarget.data;
-    ExecEnv env{&st->ps, false};
-    Reg* frame = psFrame.data();
+    const LineSegment segment(s0.x, s0.y, s1.x, s1.y);
+    const bool yMajor = segment.yMajor;
     const double len2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
-
-    auto flush = [&]()
-    {
-        if (filled == 0)
-            return;
-        vi mask = SplatI(0);
-        vf t = Splat(0.0f);
-        for (int l = 0; l < filled; ++l)
-        {
-            mask[l] = -1;
-            t[l] = ts[l];
-        }
-        for (int l = filled; l < kLanes; ++l)
-        {
-            xs[l] = xs[0];
-            ys[l] = ys[0];
-        }
-        vf z = Splat(s0.z) + (Splat(s1.z) - s0.z) * t;
-        z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
-        z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
-        filled = 0;
-        if (depthOn && !DepthTest(xs, ys, mask, z))
-            return;
-        if (!ps)
-        {
-            Output(xs, ys, mask, z);
-            return;
-        }
-        const vf iw = Splat(s0.invW) + (Splat(s1.invW) - s0.invW) * t;
-        const vf w = 1.0f / iw;
-        for (std::uint32_t i = 0; i < attrCount; ++i)
-        {
-            const Attr& at = attrs[i];
-            const float q0 = ca[at.offset], q1 = cb[at.offset];
-            vf val;
-            switch (at.mode)
-            {
-            case AttrMode::PosX:
-                for (int l = 0; l < kLanes; ++l)
-                    val[l] = static_cast<float>(xs[l]) + 0.5f;
-                break;
-            case AttrMode::PosY:
-                for (int l = 0; l < kLanes; ++l)
-                    val[l] = static_cast<float>(ys[l]) + 0.5f;
-                break;
-            case AttrMode::PosZ:
-                val = z;
-                break;
-            case AttrMode::PosW:
-                val = w;
-                break;
-            case AttrMode::Flat:
-                val = Splat(flat[at.offset]);
-                break;
-            case AttrMode::Zero:
-                val = Splat(0.0f);
-                break;
-            case AttrMode::Screen:
-                val = Splat(q0) + (Splat(q1) - q0) * t;
-                break;
-            default:
-                if (q0 == q1)
-                    val = Splat(q0);
-                else
-                    val = (Splat(q0 * s0.invW) + (Splat(q1 * s1.invW) - q0 * s0.invW) * t) * w;
-                break;
-            }
-            frame[at.psReg].c[at.comp] = val;
-        }
-        vi live = SplatI(-1);
-        Execute(*ps, env, frame, live);
-        mask &= live;
-        Output(xs, ys, mask, z);
-    };
+    int slot = -1; // this segment's place among the waiting ones, once it has a pixel
 
     auto visit = [&](std::int64_t i, std::int64_t j)
     {
         if (i < clipX0 || i >= clipX1 || j < clipY0 || j >= clipY1)
             return;
         const std::int64_t cx = i * 256 + 128, cy = j * 256 + 128;
-        // Over the diamond the line's cross product runs through c0 +- reach (its extremes
-        // lie at the corners): the line misses the closed diamond when |c0| > reach, and
-        // crosses its inside when |c0| < reach. A segment that reaches past the diamond on
-        // both sides along the major axis then meets it, and does not end inside it.
-        const std::int64_t c0 = dx * (cy - s0.y) - dy * (cx - s0.x);
-        const std::int64_t ac0 = c0 < 0 ? -c0 : c0;
-        if (ac0 > reach)
+        if (!segment.Lights(cx, cy))
             return;
-        const std::int64_t along = yMajor ? cy : cx;
-        if (ac0 == reach || along - 128 <= majorLo || along + 128 >= majorHi)
-        {
-            if (InDiamond(s1.x - cx, s1.y - cy, yMajor))
-                return; // the line ends inside this diamond: it does not leave it
-            if (!SegmentMeetsDiamond(s0.x - cx, s0.y - cy, dx, dy, yMajor))
-                return;
-        }
         const double t = std::clamp(
             (static_cast<double>(cx - s0.x) * dx + static_cast<double>(cy - s0.y) * dy) / len2, 0.0,
             1.0);
-        xs[filled] = static_cast<std::int32_t>(i);
-        ys[filled] = static_cast<std::int32_t>(j);
-        ts[filled] = static_cast<float>(t);
-        if (++filled == kLanes)
-            flush();
+        const auto x = static_cast<std::int32_t>(i), y = static_cast<std::int32_t>(j);
+        // A pixel already waiting is drawn first, so that this one sees its depth and colour.
+        for (int l = 0; l < lineLanes; ++l)
+            if (linePx[l].x == x && linePx[l].y == y)
+            {
+                FlushLines();
+                break;
+            }
+        if (slot < 0 || lineLanes == 0)
+        {
+            // Lanes drawn since: the segment takes a new place.
+            slot = lineSegCount++;
+            LineSeg& g = lineSegs[slot];
+            g.z0 = s0.z;
+            g.z1 = s1.z;
+            g.iw0 = s0.invW;
+            g.iw1 = s1.invW;
+            g.flat = flat;
+            if (ca == a)
+                g.ca = a;
+            else
+            {
+                float* keep = &lineRecords[static_cast<std::size_t>(slot) * 2 * stride];
+                std::memcpy(keep, ca, stride * 4);
+                g.ca = keep;
+            }
+            if (cb == b)
+                g.cb = b;
+            else
+            {
+                float* keep = &lineRecords[(static_cast<std::size_t>(slot) * 2 + 1) * stride];
+                std::memcpy(keep, cb, stride * 4);
+                g.cb = keep;
+            }
+        }
+        linePx[lineLanes] = {x, y, static_cast<float>(t), static_cast<std::uint8_t>(slot)};
+        if (++lineLanes == kLanes)
+            FlushLines();
     };
 
     // Walk the major axis in the line's direction; per step, the pixels next to the line.
@@ -1938,7 +1910,100 @@ void Rasterizer::Impl::Line(const float* a, const float* b, const float* flat)
                 visit(i + k, j);
         }
     }
-    flush();
+}
+
+// Runs the pixel program on the lit line pixels waiting (those of several segments of the
+// draw, no pixel twice) and writes them. Each lane takes its values from its own segment with
+// the operations a lane of that segment alone would do, so grouping changes no bit.
+void Rasterizer::Impl::FlushLines()
+{
+    const int filled = lineLanes;
+    if (filled == 0)
+        return;
+    lineLanes = 0;
+    lineSegCount = 0;
+    std::int32_t xs[kLanes], ys[kLanes];
+    vi mask = SplatI(0);
+    vf t = Splat(0.0f), z0, z1, iw0, iw1;
+    const LineSeg* seg[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+    {
+        const LinePixel& p = linePx[l < filled ? l : 0];
+        if (l < filled)
+        {
+            mask[l] = -1;
+            t[l] = p.t;
+        }
+        xs[l] = p.x;
+        ys[l] = p.y;
+        seg[l] = &lineSegs[p.seg];
+        z0[l] = seg[l]->z0;
+        z1[l] = seg[l]->z1;
+        iw0[l] = seg[l]->iw0;
+        iw1[l] = seg[l]->iw1;
+    }
+    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
+    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
+    const bool depthOn = st->depth.enable && st->depthTarget.data;
+    vf z = z0 + (z1 - z0) * t;
+    z = SelectF(FGt(z, Splat(minD)), z, Splat(minD));
+    z = SelectF(FLt(z, Splat(maxD)), z, Splat(maxD));
+    if (depthOn && !DepthTest(xs, ys, mask, z))
+        return;
+    if (!ps)
+    {
+        Output(xs, ys, mask, z);
+        return;
+    }
+    const vf iw = iw0 + (iw1 - iw0) * t;
+    const vf w = 1.0f / iw;
+    ExecEnv env{&st->ps, false};
+    Reg* frame = psFrame.data();
+    for (std::uint32_t i = 0; i < attrCount; ++i)
+    {
+        const Attr& at = attrs[i];
+        vf val, q0, q1;
+        switch (at.mode)
+        {
+        case AttrMode::PosX:
+            for (int l = 0; l < kLanes; ++l)
+                val[l] = static_cast<float>(xs[l]) + 0.5f;
+            break;
+        case AttrMode::PosY:
+            for (int l = 0; l < kLanes; ++l)
+                val[l] = static_cast<float>(ys[l]) + 0.5f;
+            break;
+        case AttrMode::PosZ:
+            val = z;
+            break;
+        case AttrMode::PosW:
+            val = w;
+            break;
+        case AttrMode::Flat:
+            for (int l = 0; l < kLanes; ++l)
+                val[l] = seg[l]->flat[at.offset];
+            break;
+        case AttrMode::Zero:
+            val = Splat(0.0f);
+            break;
+        default:
+            for (int l = 0; l < kLanes; ++l)
+            {
+                q0[l] = seg[l]->ca[at.offset];
+                q1[l] = seg[l]->cb[at.offset];
+            }
+            if (at.mode == AttrMode::Screen)
+                val = q0 + (q1 - q0) * t;
+            else
+                val = Select(FEq(q0, q1), q0, (q0 * iw0 + (q1 * iw1 - q0 * iw0) * t) * w);
+            break;
+        }
+        frame[at.psReg].c[at.comp] = val;
+    }
+    vi live = SplatI(-1);
+    Execute(*ps, env, frame, live);
+    mask &= live;
+    Output(xs, ys, mask, z);
 }
 
 void Rasterizer::Impl::Wireframe(const float* v0, const float* v1, const float* v2)

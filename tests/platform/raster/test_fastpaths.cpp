@@ -574,3 +574,129 @@ mad o0, v1.xyxy, l(0.5, 0.25, 0.75, 0), r0
     EXPECT_FALSE(seen[1] == seen[2]);
     EXPECT_FALSE(seen[2] == seen[3]);
 }
+
+TEST(FastPaths, LinePixelsOfManySegmentsDrawnTogetherMatchSegmentBySegment)
+{
+    // The lit pixels of a draw's segments share the pixel program's lanes; a pixel lit again
+    // (strips that turn back and cross themselves) must still blend over, and be depth
+    // tested against, what the earlier segment left, as when every segment is its own draw.
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input COLOR 0 v1 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+output TEXCOORD 0 o2 xyzw float
+mov o0, v0
+mov o1, v1
+mov o2, v1.wzyx
+)");
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position
+input COLOR 0 v1 xyzw float
+input TEXCOORD 0 v2 xyzw float noperspective
+output SV_Target 0 o0 xyzw float target
+temps 1
+mul r0, v0.zwzw, l(1, 0.5, 1, 0.5)
+mad o0, v1, v2.xxyy, r0
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 24, kH = 19; // small, so that segments cross often
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> pos(-1.3f, 1.3f), w(0.5f, 2.0f), col(0.0f, 1.0f);
+    std::vector<float> vertices;
+    constexpr int kVertices = 400;
+    for (int i = 0; i < kVertices; ++i)
+    {
+        const float ww = i % 5 == 0 ? 1.0f : w(rng);
+        const float v[8] = {pos(rng) * ww, pos(rng) * ww, col(rng) * ww, ww,
+                            col(rng),      col(rng),      col(rng),      col(rng)};
+        vertices.insert(vertices.end(), v, v + 8);
+    }
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * 4, 32,
+                    0};
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+    for (const bool depth : {false, true})
+        for (const std::uint32_t topology : {3u, 2u})
+        {
+            s.topology = topology;
+            s.depth = {depth, true, 4}; // less or equal: a pixel lit twice at one depth passes
+            std::vector<std::uint8_t> result[2];
+            for (int way = 0; way < 2; ++way)
+            {
+                std::vector<std::uint8_t> target(kW * kH * 4, 60);
+                std::vector<float> depthValues(kW * kH, 0.8f);
+                s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+                s.depthTarget = {reinterpret_cast<std::uint8_t*>(depthValues.data()), kW, kH,
+                                 kW * 4};
+                raster::Rasterizer r;
+                if (way == 0)
+                    r.Draw(s, raster::DrawCall{false, kVertices, 0, 0});
+                else
+                {
+                    // Each segment a draw of its own.
+                    const std::uint32_t saved = s.topology;
+                    s.topology = 2;
+                    for (std::uint32_t i = 0; i + 1 < kVertices; i += topology == 2 ? 2 : 1)
+                        r.Draw(s, raster::DrawCall{false, 2, i, 0});
+                    s.topology = saved;
+                }
+                result[way] = target;
+            }
+            std::size_t drawn = 0;
+            for (std::size_t i = 0; i < kW * kH * 4; ++i)
+                drawn += result[0][i] != 60;
+            EXPECT_GT(drawn, kW * kH * 2) << "topology " << topology;
+            EXPECT_TRUE(result[0] == result[1]) << "topology " << topology << " depth " << depth;
+        }
+}
+
+TEST(FastPaths, LineQuickDecisionsMatchTheExactDiamondRule)
+{
+    // Segments with their ends on pixel centres, corners and edges of diamonds, on the
+    // 1/256 grid at random, of every direction and length (points excluded): every pixel
+    // around them decided by the quick tests as by the exact rule.
+    std::mt19937 rng(2024);
+    const std::int64_t specials[] = {0, 1, 127, 128, 129, 255, 256, 383, 384, 385};
+    const auto coordinate = [&]
+    {
+        const std::int64_t pixel = static_cast<std::int64_t>(rng() % 9) - 4;
+        const std::int64_t sub = rng() % 2 ? specials[rng() % 10] : std::int64_t(rng() % 256);
+        return pixel * 256 + sub;
+    };
+    std::size_t lit = 0, checked = 0;
+    for (int round = 0; round < 20000; ++round)
+    {
+        const std::int64_t x0 = coordinate(), y0 = coordinate();
+        std::int64_t x1 = coordinate(), y1 = coordinate();
+        if (round % 4 == 0) // along an axis or a diagonal
+        {
+            const std::int64_t len = static_cast<std::int64_t>(rng() % 1500) + 1;
+            const int dir = static_cast<int>(rng() % 8);
+            const int ux[] = {1, 1, 0, -1, -1, -1, 0, 1}, uy[] = {0, 1, 1, 1, 0, -1, -1, -1};
+            x1 = x0 + ux[dir] * len;
+            y1 = y0 + uy[dir] * len;
+        }
+        if (x0 == x1 && y0 == y1)
+            continue;
+        const raster::LineSegment segment(x0, y0, x1, y1);
+        for (std::int64_t j = std::min(y0, y1) / 256 - 3; j <= std::max(y0, y1) / 256 + 3; ++j)
+            for (std::int64_t i = std::min(x0, x1) / 256 - 3; i <= std::max(x0, x1) / 256 + 3; ++i)
+            {
+                const std::int64_t cx = i * 256 + 128, cy = j * 256 + 128;
+                const bool exact = raster::LineLightsExact(x0, y0, x1, y1, cx, cy);
+                ASSERT_EQ(segment.Lights(cx, cy), exact)
+                    << "(" << x0 << ", " << y0 << ") -> (" << x1 << ", " << y1 << ") pixel " << i
+                    << ", " << j;
+                lit += exact;
+                ++checked;
+            }
+    }
+    EXPECT_GT(lit, checked / 40);
+}

@@ -1154,22 +1154,70 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
     const bool depthOn = st->depth.enable && st->depthTarget.data;
 
-    // Span of row y: [lo, hi] of pixel indices inside all three edges.
-    auto span = [&](std::int64_t y, std::int64_t& lo, std::int64_t& hi)
+    // Span of row y: [lo, hi] of pixel indices inside all three edges. Per edge the bound is
+    // floor(k(y) / (256 |a|)) with k(y) = A (128 - ax) + B (py - ay) - bias, py = 256 y + 128;
+    // k grows by 256 B a row, so the quotient and remainder step exactly without a division.
+    struct EdgeStep
+    {
+        std::int64_t q, r, d; // floor(k / d), k - q d (0 <= r < d), d = 256 |a|
+        std::int64_t dq, dr;  // the same for the step 256 B (or -256 B when a < 0)
+        int kind;             // 1: a > 0 (lower bound), -1: a < 0 (upper bound), 0: a == 0
+        std::int64_t k;       // a == 0: k itself
+    } steps[3];
+    const std::int64_t yFirst = by0 & ~std::int64_t{1};
+    for (int e = 0; e < 3; ++e)
+    {
+        const Edge& E = edges[e];
+        EdgeStep& S = steps[e];
+        const std::int64_t k = E.a * (128 - E.ax) + E.b * (yFirst * 256 + 128 - E.ay) - E.bias;
+        S.kind = E.a > 0 ? 1 : E.a < 0 ? -1 : 0;
+        S.k = k;
+        S.d = 256 * (E.a < 0 ? -E.a : E.a);
+        if (S.kind == 0)
+        {
+            S.q = S.r = S.dq = S.dr = 0;
+            continue;
+        }
+        // a > 0: lo >= -floor(k / d), i.e. ceil(-k / d): tracked as floor of k / d.
+        // a < 0: hi <= floor(k / d).
+        S.q = FloorDiv(k, S.d);
+        S.r = k - S.q * S.d;
+        const std::int64_t step = 256 * E.b;
+        S.dq = FloorDiv(step, S.d);
+        S.dr = step - S.dq * S.d;
+    }
+    // Bounds of the current row, then the step to the next.
+    auto span = [&](std::int64_t& lo, std::int64_t& hi)
     {
         lo = bx0;
         hi = bx1 - 1;
-        const std::int64_t py = y * 256 + 128;
-        for (const Edge& E : edges)
+        for (const EdgeStep& S : steps)
         {
-            // A (256 x + 128 - ax) + B (py - ay) - bias >= 0
-            const std::int64_t k = E.a * (128 - E.ax) + E.b * (py - E.ay) - E.bias;
-            if (E.a > 0)
-                lo = std::max(lo, -FloorDiv(k, 256 * E.a));
-            else if (E.a < 0)
-                hi = std::min(hi, FloorDiv(k, -256 * E.a));
-            else if (k < 0)
+            if (S.kind > 0)
+                lo = std::max(lo, -S.q);
+            else if (S.kind < 0)
+                hi = std::min(hi, S.q);
+            else if (S.k < 0)
                 hi = lo - 1;
+        }
+    };
+    auto nextRow = [&]
+    {
+        for (int e = 0; e < 3; ++e)
+        {
+            EdgeStep& S = steps[e];
+            if (S.kind == 0)
+            {
+                S.k += 256 * edges[e].b;
+                continue;
+            }
+            S.q += S.dq;
+            S.r += S.dr;
+            if (S.r >= S.d)
+            {
+                S.r -= S.d;
+                ++S.q;
+            }
         }
     };
 
@@ -1207,7 +1255,8 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 hi[r] = 0;
             }
             else
-                span(y + r, lo[r], hi[r]);
+                span(lo[r], hi[r]);
+            nextRow();
         }
         const bool e0 = lo[0] > hi[0], e1 = lo[1] > hi[1];
         if (e0 && e1)
@@ -1227,6 +1276,14 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         {
             const vi lx = kLaneXi + static_cast<std::int32_t>(x);
             vi mask = IGe(lx, loV) & ILe(lx, hiV);
+            {
+                // A block between the two rows' spans covers nothing: no program to run.
+                __m128 m0, m1;
+                std::memcpy(&m0, &mask, 16);
+                std::memcpy(&m1, reinterpret_cast<const char*>(&mask) + 16, 16);
+                if ((_mm_movemask_ps(m0) | _mm_movemask_ps(m1)) == 0)
+                    continue;
+            }
             const float fx = static_cast<float>(static_cast<double>(x) + 0.5 - v[0].fx);
             const vf px = kLaneX + fx;
             std::int32_t xsArr[kLanes], ysArr[kLanes];

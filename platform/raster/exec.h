@@ -179,7 +179,10 @@ struct ExecEnv
 
 // Fills the frame's constant registers for a draw, and (PrepareImmediates) its immediates,
 // which stay as long as the frame serves the same program.
-void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame);
+// With `seen` (kept with the frame, emptied when the frame is cleared), rows whose bytes have
+// not changed since the last draw are not written again.
+void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
+                  std::vector<std::uint32_t>* seen = nullptr);
 void PrepareImmediates(const Program::Impl& p, Reg* frame);
 
 // `sample` of texture `texIndex` through sampler `sampIndex` at (u, v) per lane: fast paths

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <map>
 #include <cmath>
 
@@ -173,17 +174,31 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
     return std::shared_ptr<const Program>(new Program(std::move(p)));
 }
 
-void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame)
+void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
+                  std::vector<std::uint32_t>* seen)
 {
-    for (std::size_t i = 0; i < p.constants.size(); ++i)
+    // With `seen`, rows whose bytes are those of the last draw keep their registers.
+    const std::size_t rows = p.constants.size();
+    const bool compare = seen && seen->size() == rows * 5;
+    if (seen && !compare)
+        seen->assign(rows * 5, 0);
+    for (std::size_t i = 0; i < rows; ++i)
     {
         const ConstRef& ref = p.constants[i];
-        float v[4] = {0, 0, 0, 0};
+        std::uint32_t v[4] = {0, 0, 0, 0};
         const ConstantBufferView& cb = b.constantBuffers[ref.slot];
         if (cb.data && (static_cast<std::size_t>(ref.row) + 1) * 16 <= cb.size)
             std::memcpy(v, cb.data + ref.row * 16, 16);
+        if (seen)
+        {
+            std::uint32_t* last = seen->data() + i * 5; // four words and "filled"
+            if (compare && last[4] && std::memcmp(last, v, 16) == 0)
+                continue;
+            std::memcpy(last, v, 16);
+            last[4] = 1;
+        }
         for (int c = 0; c < 4; ++c)
-            frame[p.constBase + i].c[c] = Splat(v[c]);
+            frame[p.constBase + i].c[c] = Splat(std::bit_cast<float>(v[c]));
     }
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 namespace platform::raster
 {
@@ -404,6 +405,7 @@ struct Rasterizer::Impl
     // The programs whose constant frames vsFrame and psFrame hold (their immediates, and zeros
     // where the programs never write).
     std::uint64_t vsFrameOf = 0, psFrameOf = 0;
+    std::vector<std::uint32_t> vsConstants, psConstants; // the constant rows they hold
     void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
@@ -608,8 +610,9 @@ bool Rasterizer::Impl::SetupDraw()
             psFrame.assign(ps->frameSize, Reg{});
             PrepareImmediates(*ps, psFrame.data());
             psFrameOf = ps->serial;
+            psConstants.clear();
         }
-        PrepareFrame(*ps, s.ps, psFrame.data());
+        PrepareFrame(*ps, s.ps, psFrame.data(), &psConstants);
     }
     // Output merger, fixed for the draw.
     const BlendDesc& b = s.blend;
@@ -643,8 +646,9 @@ bool Rasterizer::Impl::SetupDraw()
         vsFrame.assign(vs->frameSize, Reg{});
         PrepareImmediates(*vs, vsFrame.data());
         vsFrameOf = vs->serial;
+        vsConstants.clear();
     }
-    PrepareFrame(*vs, s.vs, vsFrame.data());
+    PrepareFrame(*vs, s.vs, vsFrame.data(), &vsConstants);
     return true;
 }
 
@@ -740,12 +744,23 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         }
         vi live = SplatI(-1);
         Execute(*vs, env, frame, live);
-        for (std::uint32_t l = 0; l < lanes; ++l)
+        // Registers hold a component of every lane; records hold every component of a lane.
+        float* out = &vsOut[static_cast<std::size_t>(base) * recStride];
+        for (std::uint32_t o = 0; o < vs->outputCount; ++o)
         {
-            float* rec = &vsOut[static_cast<std::size_t>(base + l) * recStride];
-            for (std::uint32_t o = 0; o < vs->outputCount; ++o)
-                for (int c = 0; c < 4; ++c)
-                    rec[o * 4 + c] = frame[vs->outputBase + o].c[c][l];
+            const Reg& r = frame[vs->outputBase + o];
+            for (int half = 0; half < 2 && 4u * half < lanes; ++half)
+            {
+                __m128 c0, c1, c2, c3;
+                std::memcpy(&c0, reinterpret_cast<const char*>(&r.c[0]) + 16 * half, 16);
+                std::memcpy(&c1, reinterpret_cast<const char*>(&r.c[1]) + 16 * half, 16);
+                std::memcpy(&c2, reinterpret_cast<const char*>(&r.c[2]) + 16 * half, 16);
+                std::memcpy(&c3, reinterpret_cast<const char*>(&r.c[3]) + 16 * half, 16);
+                _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                const __m128 lane[4] = {c0, c1, c2, c3};
+                for (std::uint32_t k = 0; k < 4 && 4 * half + k < lanes; ++k)
+                    std::memcpy(out + (4 * half + k) * recStride + o * 4, &lane[k], 16);
+            }
         }
     }
 }

@@ -700,3 +700,84 @@ TEST(FastPaths, LineQuickDecisionsMatchTheExactDiamondRule)
     }
     EXPECT_GT(lit, checked / 40);
 }
+
+TEST(FastPaths, ConstantsChangedInPlaceBetweenDrawsAreSeen)
+{
+    // A rasterizer keeps the constant rows it splatted for the last draw: rows changed in
+    // place, buffers swapped or cut short must still reach the programs.
+    const auto vs = Program(R"(vs_4_0
+cbuffer A b0 32
+    var offset 0 float4
+    var tint 16 float4
+input POSITION 0 v0 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+add o0, v0, cb0[0]
+mov o1, cb0[1]
+)");
+    const auto ps = Program(R"(ps_4_0
+cbuffer B b2 16
+    var scale 0 float4
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mul o0, v1, cb2[0]
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 16, kH = 12;
+    const float quad[] = {-0.5f, -0.5f, 0, 1, 0.5f, -0.5f, 0, 1, -0.5f, 0.5f, 0, 1};
+    float vsRows[8] = {0, 0, 0, 0, 1, 0.5f, 0.25f, 1}, other[8] = {0.2f, 0.1f, 0, 0, 0, 1, 1, 1};
+    float psRow[4] = {1, 1, 1, 1};
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 1;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(quad), sizeof quad, 16, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    const auto bytes = [](const float* f, std::size_t n) {
+        return raster::ConstantBufferView{reinterpret_cast<const std::uint8_t*>(f), n};
+    };
+    const auto draw = [&](raster::Rasterizer& r)
+    {
+        std::vector<std::uint8_t> target(kW * kH * 4, 0);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        return target;
+    };
+    raster::Rasterizer kept;
+    std::vector<std::vector<std::uint8_t>> results;
+    for (int step = 0; step < 6; ++step)
+    {
+        switch (step)
+        {
+        case 1:
+            vsRows[5] = 0.75f; // the tint, in place
+            break;
+        case 2:
+            vsRows[0] = 0.25f; // the offset, in place
+            psRow[2] = 0.5f;
+            break;
+        case 3:
+            s.vs.constantBuffers[0] = bytes(other, 32); // another buffer
+            break;
+        case 4:
+            s.vs.constantBuffers[0] = bytes(other, 16); // cut short: the tint reads as zero
+            break;
+        case 5:
+            s.vs.constantBuffers[0] = bytes(vsRows, 32);
+            break;
+        default:
+            s.vs.constantBuffers[0] = bytes(vsRows, 32);
+            s.ps.constantBuffers[2] = bytes(psRow, 16);
+            break;
+        }
+        raster::Rasterizer fresh;
+        const auto expected = draw(fresh);
+        EXPECT_TRUE(draw(kept) == expected) << "step " << step;
+        results.push_back(expected);
+    }
+    for (int step = 1; step < 5; ++step)
+        EXPECT_FALSE(results[step] == results[step - 1]) << "step " << step;
+}

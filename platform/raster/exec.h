@@ -161,6 +161,7 @@ struct Program::Impl
     std::vector<ConstRef> constants;
     std::vector<std::array<std::uint32_t, 4>> immediates;
     bool hasDiscard = false;
+    bool samples = false; // some instruction samples a texture
     // Some temp or output component is read before the program writes it: such registers
     // start from zero for every group of lanes, so that no value carries over from one group
     // to the next (the result then does not depend on the order, or the thread, of groups).
@@ -252,12 +253,15 @@ struct LineSegment
 };
 
 // Splitting a draw into bands of rows for the thread pool. A draw is split only when the
-// pixels it covers (an estimate from its shaded vertices) reach kSplitPixels: below that,
-// handing bands to other threads costs more than they save. Each band then gets at least
-// kPixelsPerBand pixels and 8 rows, and there are at most twice as many bands as threads, so
-// that a thread that is late (the machine is busy) holds up little of the draw.
+// pixels it covers (an estimate from its shaded vertices) reach kSplitPixels, counted
+// kSampleWeight times for a pixel program that samples (such pixels cost about three times
+// as much): below that, handing bands to other threads costs more than they save. Each band
+// then gets at least kPixelsPerBand (weighted) pixels and 8 rows, and there are at most twice
+// as many bands as threads, so that a thread that is late (the machine is busy) holds up
+// little of the draw.
 inline constexpr double kSplitPixels = 4096.0;
 inline constexpr double kPixelsPerBand = 1024.0;
+inline constexpr double kSampleWeight = 2.0;
 // How long a pool thread keeps looking for work after a band before it sleeps.
 inline constexpr int kPoolIdleSpinMicroseconds = 50;
 

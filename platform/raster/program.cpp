@@ -149,6 +149,8 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         }
         if (ins.op == Opcode::DiscardNz)
             p->hasDiscard = true;
+        if (ins.op == Opcode::Sample)
+            p->samples = true;
         // Temp and output components read before any instruction wrote them.
         for (int k = 0; k < d.nsrc; ++k)
         {

@@ -938,7 +938,8 @@ std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
     const float width =
         std::clamp(x1, float(clipX0), float(clipX1)) - std::clamp(x0, float(clipX0), float(clipX1));
     const double box = std::max(width, 0.0f) * static_cast<double>(bottom - top);
-    return BandCount(whole ? box : std::min(box, covered), bottom - top, threads);
+    const double weight = ps && ps->samples ? kSampleWeight : 1.0;
+    return BandCount(weight * (whole ? box : std::min(box, covered)), bottom - top, threads);
 }
 
 // Rows [top, bottom) of a draw whose vertices `master` has shaded.

@@ -445,7 +445,9 @@ sample o0, v1.xyxx, t0, s0
     s.viewport = {0, 0, float(kW), float(kH), 0, 1};
     s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
     // Turned squares whose area lies just below and just above the split size.
-    const double side0 = std::sqrt(raster::kSplitPixels);
+    // The program samples: its pixels count kSampleWeight times.
+    const double splitPixels = raster::kSplitPixels / raster::kSampleWeight;
+    const double side0 = std::sqrt(splitPixels);
     for (const double side : {side0 - 1.5, side0 - 0.25, side0 + 0.25, side0 + 1.5, side0 * 1.5})
     {
         const float angle = 0.3f;
@@ -484,7 +486,7 @@ sample o0, v1.xyxx, t0, s0
         EXPECT_TRUE(result[0] == result[1]) << "side " << side;
         if (threads)
         {
-            EXPECT_EQ(splits, side * side >= raster::kSplitPixels ? 1u : 0u) << "side " << side;
+            EXPECT_EQ(splits, side * side >= splitPixels ? 1u : 0u) << "side " << side;
         }
     }
     raster::SetMaxThreads(8);

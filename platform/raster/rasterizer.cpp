@@ -1280,6 +1280,22 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         std::int64_t xs = std::min(e0 ? lo[1] : lo[0], e1 ? lo[0] : lo[1]);
         std::int64_t xe = std::max(e0 ? hi[1] : hi[0], e1 ? hi[0] : hi[1]);
         xs &= ~std::int64_t{1};
+        // The target's next two rows, about where the spans go on: fetched while this pair is
+        // shaded (a sprite's rows are rarely in the cache).
+        if (hasColour)
+        {
+            const RenderTarget& t = st->target;
+            const std::int64_t from = std::max<std::int64_t>(xs - 4, 0);
+            const std::int64_t to = std::min<std::int64_t>(xe + 5, t.width);
+            for (std::int64_t r = y + 2; r < std::min<std::int64_t>(y + 4, by1); ++r)
+            {
+                const char* row =
+                    reinterpret_cast<const char*>(t.data) + static_cast<std::size_t>(r) * t.pitch;
+                for (std::int64_t px = from; px < to; px += 16)
+                    _mm_prefetch(row + px * 4, _MM_HINT_T0);
+                _mm_prefetch(row + (to - 1) * 4, _MM_HINT_T0);
+            }
+        }
         const vi loV = {(std::int32_t)lo[0], (std::int32_t)lo[0], (std::int32_t)lo[0],
                         (std::int32_t)lo[0], (std::int32_t)lo[1], (std::int32_t)lo[1],
                         (std::int32_t)lo[1], (std::int32_t)lo[1]};

@@ -20,8 +20,6 @@ struct Log
     std::vector<d3d11_testing::RecordedCall> calls;
 };
 
-std::atomic<bool> recording{false};
-
 Log& TheLog()
 {
     static Log* log = new Log;
@@ -48,10 +46,7 @@ std::string FormatFloat(float value)
 
 } // namespace
 
-bool RecorderOn()
-{
-    return recording.load(std::memory_order_relaxed);
-}
+std::atomic<bool> recorderOn{false};
 
 CallRecord::CallRecord(const char* callName) : name(callName) {}
 
@@ -215,11 +210,11 @@ using namespace platform::d3d11;
 
 void StartRecording()
 {
-    recording = true;
+    recorderOn = true;
 }
 void StopRecording()
 {
-    recording = false;
+    recorderOn = false;
 }
 bool IsRecording()
 {

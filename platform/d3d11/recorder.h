@@ -4,6 +4,7 @@
 
 #include "object.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +12,12 @@
 namespace platform::d3d11
 {
 
-bool RecorderOn();
+// Whether recording is on; every context call asks, so it is read inline.
+extern std::atomic<bool> recorderOn;
+inline bool RecorderOn()
+{
+    return recorderOn.load(std::memory_order_relaxed);
+}
 
 // Collects one call's arguments; Commit() appends the call to the log.
 class CallRecord

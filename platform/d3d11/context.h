@@ -187,9 +187,6 @@ public:
     void WINAPI Flush() override;
     D3D11_DEVICE_CONTEXT_TYPE WINAPI GetType() override;
 
-    // The state the setters built; the rasterizer executes draws from it.
-    const PipelineState& State() const { return state; }
-
     // Drops every binding without recording (used when the device goes away).
     void DropState();
     // Called by the device as it is destroyed.
@@ -206,6 +203,7 @@ private:
     static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
     void UnbindOutputsFromInputs();
 
+    // The state the setters built; draws execute from it.
     PipelineState state;
     // Every change to `state` marks what it changed here.
     DirtyState dirty;

@@ -192,6 +192,15 @@ LRESULT CallWindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 void SendPendingSizeMessages()
 {
     State& s = GetState();
+    bool pending = false;
+    for (HWND handle : s.windowOrder)
+    {
+        const Window* w = LookupWindow(handle);
+        pending = pending || (w && w->sizeChanged);
+    }
+    if (!pending)
+        return; // the common case, every peek: no copy of the order
+    // A window procedure may create or destroy windows: walk a copy.
     const std::vector<HWND> order = s.windowOrder;
     for (HWND handle : order)
     {

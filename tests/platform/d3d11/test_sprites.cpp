@@ -3,6 +3,7 @@
 // layouts, textures made the texture loader's way, and each sprite kind drawn through the
 // standard 2D camera into a cleared frame.
 
+#include "row_matrix.h"
 #include "d3d_fixture.h"
 
 #include "shaders/corner_vs.h"
@@ -27,29 +28,7 @@ namespace
 constexpr UINT kWidth = 40, kHeight = 30;
 
 // Row-major 4x4 matrices, points as row vectors on the left (the engine's convention).
-using Mat = std::array<float, 16>;
-
-Mat Identity()
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-Mat Trans(float x, float y, float z)
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-}
-Mat Scale(float x, float y, float z)
-{
-    return {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
-}
-Mat operator*(const Mat& a, const Mat& b)
-{
-    Mat m{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                m[r * 4 + c] += a[r * 4 + k] * b[k * 4 + c];
-    return m;
-}
+using namespace testsupport::rowmat;
 
 // The standard 2D camera's projection: the box -w/2..w/2, -h/2..h/2, 0..1000, offsets in the
 // last column. Its view matrix is the identity (at the origin, looking along -z, up +y).
@@ -327,7 +306,7 @@ public:
         BindShader(s);
         ActivateMesh(m);
         const Mat view = Identity(), projection = Orthographic(float(kWidth), float(kHeight));
-        const Mat moved = world * Trans(-float(kWidth) * 0.5f, -float(kHeight) * 0.5f, 0);
+        const Mat moved = world * Translate(-float(kWidth) * 0.5f, -float(kHeight) * 0.5f, 0);
         context->UpdateSubresource(m.view, 0, nullptr, view.data(), 0, 0);
         context->UpdateSubresource(m.projection, 0, nullptr, projection.data(), 0, 0);
         context->UpdateSubresource(m.world, 0, nullptr, moved.data(), 0, 0);
@@ -440,12 +419,12 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
     // The textured sprite's box: destRect centre (30, 8), 8 x 8, pivot at its centre; the
     // whole texture shown (uvMatrix = Scale(1, 1, 1) x Trans(0, 0, 0)). Frame columns 26..33,
     // rows 18..25; the top-left quarter shows texel (0, 0).
-    const Mat box = Scale(8, 8, 1) * Trans(30, 8, 0);
+    const Mat box = Scale(8, 8, 1) * Translate(30, 8, 0);
     const SpriteCase cases[] = {
         {"quad (10,10)..(20,20)",
          [](Sprites& s)
          {
-             s.DrawQuad(Trans(15, 15, 0), CornerMatrix({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}),
+             s.DrawQuad(Translate(15, 15, 0), CornerMatrix({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}}),
                         {255, 0, 0, 255});
          },
          {{10, 10, red}, {19, 19, red}, {9, 15, clear}, {20, 15, clear}, {15, 9, clear}}},
@@ -500,7 +479,8 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
          {
              Texture t;
              s.LoadTexture(t, 1, 2, 2, rgbaTexels, D3D11_FILTER_MIN_MAG_MIP_POINT);
-             s.DrawTextured(t, box, Scale(0.5f, 1, 1) * Trans(0.5f, 0, 0), {255, 255, 255, 255});
+             s.DrawTextured(t, box, Scale(0.5f, 1, 1) * Translate(0.5f, 0, 0),
+                            {255, 255, 255, 255});
          },
          {{27, 19, green}, {32, 19, green}, {27, 24, {255, 255, 255, 0}}}},
         {"textured, kind 4: no texture, no view, the sampler all the same",
@@ -526,15 +506,16 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
          },
          {{0, 0, clear}, {20, 15, clear}, {39, 29, clear}}},
         {"wire box: centre (8.5, 24.5), 6 x 4, its outline on pixel centres",
-         [](Sprites& s) {
-             s.DrawWire(s.wireBox, s.gameMesh, Scale(6, 4, 1) * Trans(8.5f, 24.5f, 0),
+         [](Sprites& s)
+         {
+             s.DrawWire(s.wireBox, s.gameMesh, Scale(6, 4, 1) * Translate(8.5f, 24.5f, 0),
                         {0, 255, 0, 255});
          },
          {{8, 3, green}, {8, 7, green}, {5, 5, green}, {11, 5, green}, {8, 5, clear}}},
         {"wire circle: centre (30.5, 24.5), radius 4",
          [](Sprites& s)
          {
-             s.DrawWire(s.wireLine, s.circleMesh, Scale(4, 4, 1) * Trans(30.5f, 24.5f, 0),
+             s.DrawWire(s.wireLine, s.circleMesh, Scale(4, 4, 1) * Translate(30.5f, 24.5f, 0),
                         {0, 255, 0, 255});
          },
          {{34, 5, green}, {26, 5, green}, {30, 1, green}, {30, 9, green}, {30, 5, clear}}},
@@ -542,7 +523,7 @@ TEST_F(Sprites, EachSpriteKindDrawsWhereTheEngineCallsPutIt)
          [](Sprites& s)
          {
              const Mat corners = CornerMatrix({{0, 0}, {6, 0}, {0, 6}, {0, 0}});
-             s.DrawWire(s.wireTri, s.triMesh, Trans(2.5f, 2.5f, 0), {0, 255, 0, 255}, &corners);
+             s.DrawWire(s.wireTri, s.triMesh, Translate(2.5f, 2.5f, 0), {0, 255, 0, 255}, &corners);
          },
          {{5, 27, green}, {2, 24, green}, {5, 24, green}, {3, 26, clear}}},
     };

@@ -4,6 +4,7 @@
 // texture-coordinate matrix.
 
 #include "ShaderFixture.h"
+#include "row_matrix.h"
 
 #include <array>
 #include <memory>
@@ -16,31 +17,9 @@ namespace
 
 constexpr int kSize = 16; // the target is kSize x kSize pixels
 
-// Row-major 4x4 matrices, points as row vectors on the left.
-using Mat = std::array<float, 16>;
+using namespace testsupport::rowmat;
 using RGBA = std::array<int, 4>;
 
-Mat Identity()
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
-Mat Translate(float x, float y, float z)
-{
-    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
-}
-Mat Scale(float x, float y, float z)
-{
-    return {x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1};
-}
-Mat operator*(const Mat& a, const Mat& b)
-{
-    Mat m{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 4; ++k)
-                m[r * 4 + c] += a[r * 4 + k] * b[k * 4 + c];
-    return m;
-}
 // Pixel units from the target's bottom-left corner to clip space.
 Mat PixelsToClip()
 {

@@ -166,6 +166,15 @@ struct Program::Impl
     // start from zero for every group of lanes, so that no value carries over from one group
     // to the next (the result then does not depend on the order, or the thread, of groups).
     bool readsUnwritten = false;
+    // Vertex programs: the instructions whose sources are all uniform over a draw (constant
+    // rows, immediates, and temps that only such instructions wrote, whole registers each),
+    // split off in `uniformCode`, which writes registers of its own from `uniformBase` on
+    // (one per instruction, so no later write disturbs a value the group code reads).
+    // `groupCode` is the rest, reading those registers where it read the temps. Run once per
+    // draw (again when a constant row changes), they give the bits of `code` run per group.
+    // Empty when nothing is uniform.
+    std::vector<DecodedIns> uniformCode, groupCode;
+    std::uint32_t uniformBase = 0;
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
     // what they derive from a program on it.
     std::uint64_t serial = 0;
@@ -182,7 +191,8 @@ struct ExecEnv
 // which stay as long as the frame serves the same program.
 // With `seen` (kept with the frame, emptied when the frame is cleared), rows whose bytes have
 // not changed since the last draw are not written again.
-void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
+// Returns whether it wrote any row.
+bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
                   std::vector<std::uint32_t>* seen = nullptr);
 void PrepareImmediates(const Program::Impl& p, Reg* frame);
 
@@ -208,6 +218,17 @@ vu ShadeFast(const vf colour[4], vu old, bool blend, bool bgra);
 // Runs the program on all lanes of `frame`; lanes that execute a discard are cleared in
 // `live` (all bits set = live).
 void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
+
+// The split execution of a vertex program: ExecuteUniform once the frame's constants and
+// immediates are in place (and whenever a constant row changed), then ExecuteGroup for each
+// group of lanes. Together they give Execute's bits.
+void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame);
+void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
+
+// Whether draws split vertex programs that way (on by default; a switch for tests that compare
+// against the whole program run per group).
+bool UniformHoisting();
+void SetUniformHoisting(bool on);
 
 // The aliased line rule for the segment (x0, y0) -> (x1, y1), in 1/256 pixels (not a point):
 // it lights the pixel whose centre is (cx, cy) when it leaves the pixel's diamond.

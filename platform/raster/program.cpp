@@ -26,6 +26,82 @@ const shader::Module& Program::Module() const
     return impl_->module;
 }
 
+namespace
+{
+
+// Splits the decoded code into uniformCode and groupCode. An instruction is uniform when it
+// writes a whole temp, neither samples nor discards, and reads only constant rows (not
+// indexed ones), immediates and temps whose current value a uniform instruction wrote. Each
+// uniform result gets a register of its own, and the group code reads a temp from where its
+// current value is. A group instruction that writes only part of a temp holding a uniform
+// value first copies that value back into the temp, so the components it keeps are there.
+void SplitUniform(Program::Impl& p)
+{
+    const std::uint32_t temps = p.module.temps;
+    std::vector<std::uint32_t> where(temps); // the register holding each temp's current value
+    std::vector<bool> uniform(temps, false);
+    for (std::uint32_t t = 0; t < temps; ++t)
+        where[t] = p.tempBase + t;
+    const auto isTemp = [&](std::uint32_t reg) { return reg >= p.tempBase && reg < p.constBase; };
+    std::uint32_t next = p.frameSize;
+    std::vector<DecodedIns> pre, group;
+    for (DecodedIns d : p.code)
+    {
+        const bool hasDest = d.op != Opcode::DiscardNz;
+        bool uni =
+            hasDest && d.op != Opcode::Sample && d.nsrc > 0 && d.mask == 0xF && isTemp(d.dst);
+        for (int k = 0; k < d.nsrc; ++k)
+        {
+            DecodedSrc& src = d.src[k];
+            if (src.kind == SrcKind::Relative)
+                uni = false; // the row may differ per lane
+            else if (!isTemp(src.reg))
+                uni = uni && src.reg >= p.constBase && src.reg < p.frameSize;
+            else
+                uni = uni && uniform[src.reg - p.tempBase];
+            if (isTemp(src.reg))
+                src.reg = where[src.reg - p.tempBase];
+        }
+        if (uni)
+        {
+            const std::uint32_t t = d.dst - p.tempBase;
+            d.dst = where[t] = next++;
+            uniform[t] = true;
+            d.run = ChooseHandler(d);
+            pre.push_back(d);
+            continue;
+        }
+        if (hasDest && isTemp(d.dst) && uniform[d.dst - p.tempBase])
+        {
+            const std::uint32_t t = d.dst - p.tempBase;
+            if (d.mask != 0xF)
+            {
+                DecodedIns copy;
+                copy.op = Opcode::Mov;
+                copy.mask = 0xF;
+                copy.dst = d.dst;
+                copy.nsrc = 1;
+                copy.need = 0xF;
+                copy.src[0].reg = where[t];
+                copy.run = ChooseHandler(copy);
+                group.push_back(copy);
+            }
+            where[t] = d.dst;
+            uniform[t] = false;
+        }
+        d.run = ChooseHandler(d);
+        group.push_back(d);
+    }
+    if (pre.empty())
+        return;
+    p.uniformBase = p.frameSize;
+    p.frameSize = next;
+    p.uniformCode = std::move(pre);
+    p.groupCode = std::move(group);
+}
+
+} // namespace
+
 std::shared_ptr<const Program> Program::Create(const shader::Module& module)
 {
     static std::atomic<std::uint64_t> serials{0};
@@ -173,12 +249,15 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         d.run = ChooseHandler(d);
         p->code.push_back(d);
     }
+    if (module.stage == shader::Stage::Vertex)
+        SplitUniform(*p);
     return std::shared_ptr<const Program>(new Program(std::move(p)));
 }
 
-void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
+bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
                   std::vector<std::uint32_t>* seen)
 {
+    bool wrote = false;
     // With `seen`, rows whose bytes are those of the last draw keep their registers.
     const std::size_t rows = p.constants.size();
     const bool compare = seen && seen->size() == rows * 5;
@@ -201,7 +280,9 @@ void PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
         }
         for (int c = 0; c < 4; ++c)
             frame[p.constBase + i].c[c] = Splat(std::bit_cast<float>(v[c]));
+        wrote = true;
     }
+    return wrote;
 }
 
 void PrepareImmediates(const Program::Impl& p, Reg* frame)
@@ -1081,6 +1162,41 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
         std::fill(frame + p.outputBase, frame + p.constBase, Reg{});
     for (const DecodedIns& ins : p.code)
         ins.run(ins, env, frame, live);
+}
+
+void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame)
+{
+    vi live = SplatI(-1); // uniform code never discards
+    for (const DecodedIns& ins : p.uniformCode)
+        ins.run(ins, env, frame, live);
+}
+
+void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
+{
+    if (p.uniformCode.empty())
+    {
+        Execute(p, env, frame, live);
+        return;
+    }
+    if (p.readsUnwritten)
+        std::fill(frame + p.outputBase, frame + p.constBase, Reg{});
+    for (const DecodedIns& ins : p.groupCode)
+        ins.run(ins, env, frame, live);
+}
+
+namespace
+{
+std::atomic<bool> hoisting{true};
+}
+
+bool UniformHoisting()
+{
+    return hoisting.load(std::memory_order_relaxed);
+}
+
+void SetUniformHoisting(bool on)
+{
+    hoisting.store(on, std::memory_order_relaxed);
 }
 
 } // namespace platform::raster

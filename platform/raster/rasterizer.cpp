@@ -406,6 +406,8 @@ struct Rasterizer::Impl
     // where the programs never write).
     std::uint64_t vsFrameOf = 0, psFrameOf = 0;
     std::vector<std::uint32_t> vsConstants, psConstants; // the constant rows they hold
+    bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
+    bool vsHoisted = false;      // this draw runs the vertex program's group code
     void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
@@ -647,8 +649,17 @@ bool Rasterizer::Impl::SetupDraw()
         PrepareImmediates(*vs, vsFrame.data());
         vsFrameOf = vs->serial;
         vsConstants.clear();
+        vsUniformReady = false;
     }
-    PrepareFrame(*vs, s.vs, vsFrame.data(), &vsConstants);
+    if (PrepareFrame(*vs, s.vs, vsFrame.data(), &vsConstants))
+        vsUniformReady = false;
+    // The vertex program's uniform part runs once here rather than in every group of lanes.
+    vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
+    if (vsHoisted && !vsUniformReady)
+    {
+        ExecuteUniform(*vs, ExecEnv{&s.vs, false}, vsFrame.data());
+        vsUniformReady = true;
+    }
     return true;
 }
 
@@ -743,7 +754,10 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
             std::memcpy(&frame[fe.reg], v, sizeof v);
         }
         vi live = SplatI(-1);
-        Execute(*vs, env, frame, live);
+        if (vsHoisted)
+            ExecuteGroup(*vs, env, frame, live);
+        else
+            Execute(*vs, env, frame, live);
         // Registers hold a component of every lane; records hold every component of a lane.
         float* out = &vsOut[static_cast<std::size_t>(base) * recStride];
         for (std::uint32_t o = 0; o < vs->outputCount; ++o)

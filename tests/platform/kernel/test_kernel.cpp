@@ -1,5 +1,6 @@
 // Kernel services: the debugger output and module handles.
 #include "platform/debug_output.h"
+#include "platform/warning.h"
 #include "winapi/kernel32.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,10 @@ TEST(DebugOutput, ReachesEveryListenerUntilRemoved)
 }
 
 // Runs this test program again with the given environment and returns its standard error.
-std::string ChildStderr(const char* env)
+std::string ChildStderr(const char* env, const char* child = "Speak")
 {
     const std::string command =
-        std::string(env) + " " + SELF + " --gtest_filter=Child.Speak 2>&1 >/dev/null";
+        std::string(env) + " " + SELF + " --gtest_filter=Child." + child + " 2>&1 >/dev/null";
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[256];
@@ -56,6 +57,19 @@ TEST(DebugOutput, GoesToStandardErrorOnlyWhenAsked)
 {
     EXPECT_EQ(ChildStderr("VEKO_DEBUG_OUTPUT=stderr"), "child says hello\n");
     EXPECT_EQ(ChildStderr("VEKO_DEBUG_OUTPUT="), "");
+}
+
+TEST(Child, Warn)
+{
+    platform::Warn("texture %s: %s", "ship.png", "not a texture or PNG file");
+}
+
+TEST(Warning, OneLineOnStandardErrorUnlessQuiet)
+{
+    const std::string line = "spryte: warning: texture ship.png: not a texture or PNG file\n";
+    EXPECT_EQ(ChildStderr("VEKO_QUIET=", "Warn"), line);
+    EXPECT_EQ(ChildStderr("VEKO_QUIET=0", "Warn"), line);
+    EXPECT_EQ(ChildStderr("VEKO_QUIET=1", "Warn"), "");
 }
 
 TEST(ModuleHandle, FindsLoadedModulesOnly)

@@ -2,6 +2,7 @@
 
 #include "dxgi_objects.h"
 #include "format.h"
+#include "frame_capture.h"
 
 #if !VEKO_D3D11_WITHOUT_USER
 #include "platform/surface.h"
@@ -194,6 +195,7 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
         desc.OutputWindow, back.pixels.data(), back.Width(), back.Height(), back.rowPitch,
         back.Format() == DXGI_FORMAT_B8G8R8A8_UNORM, SyncInterval > 0);
 #endif
+    CaptureFrame(back);
     // Further intervals wait for further blanks of the (simulated) 60 Hz display.
     for (UINT i = 1; i < SyncInterval; ++i)
     {

@@ -21,12 +21,34 @@ LoadBanner& LoadBanner::Instance()
     return *banner;
 }
 
+namespace
+{
+// Set while this thread holds the banner's lock to print: a debugger-output listener that
+// prints in turn runs on the same thread and must not wait for that lock.
+thread_local bool printing = false;
+
+struct Printing
+{
+    Printing() { printing = true; }
+    ~Printing() { printing = false; }
+};
+} // namespace
+
 void LoadBanner::Print(const char* format, ...)
 {
-    LoadBanner& self = Instance();
-    std::lock_guard<std::mutex> hold(self.lock);
     va_list args;
     va_start(args, format);
+    if (printing)
+    {
+        char nested[sizeof LoadBanner::buffer];
+        std::vsnprintf(nested, sizeof nested, format, args);
+        va_end(args);
+        OutputDebugStringA(nested);
+        return;
+    }
+    LoadBanner& self = Instance();
+    std::lock_guard<std::mutex> hold(self.lock);
+    Printing mark;
     std::vsnprintf(self.buffer, sizeof self.buffer, format, args);
     va_end(args);
     OutputDebugStringA(self.buffer);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +68,35 @@ TEST(DiagOut, SixteenThreadsNeverCutIntoEachOther)
         EXPECT_FALSE(seen[t][i]);
         seen[t][i] = true;
     }
+}
+
+// A debugger-output listener that traces in turn, through either printer, while a trace is
+// being sent: no deadlock on the printer's lock, and the nested text reaches the others.
+TEST(DiagOut, ListenerThatTracesDoesNotDeadlock)
+{
+    Capture capture; // registered first: hears the outer text, then the nested one
+    static const auto answer = [](const char* text, void*)
+    {
+        if (std::string(text) == "outer 1\n")
+            Veko::DiagOut("nested %d\n", 2);
+        if (std::string(text) == "banner 3\n")
+            Veko::LoadBanner::Print("nested %d\n", 4);
+    };
+    auto done = std::async(std::launch::async,
+                           []
+                           {
+                               const int id = platform::AddDebugListener(answer, nullptr);
+                               Veko::DiagOut("outer %d\n", 1);
+                               Veko::LoadBanner::Print("banner %d\n", 3);
+                               platform::RemoveDebugListener(id);
+                           });
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "deadlock: a listener's trace waits for the printer's lock\n");
+        std::_Exit(1);
+    }
+    EXPECT_EQ(capture.messages(),
+              (std::vector<std::string>{"outer 1\n", "nested 2\n", "banner 3\n", "nested 4\n"}));
 }
 
 } // namespace

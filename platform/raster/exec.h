@@ -283,8 +283,6 @@ struct LineSegment
 inline constexpr double kSplitPixels = 4096.0;
 inline constexpr double kPixelsPerBand = 1024.0;
 inline constexpr double kSampleWeight = 2.0;
-// How long a pool thread keeps looking for work after a band before it sleeps.
-inline constexpr int kPoolIdleSpinMicroseconds = 50;
 
 // Bands for a draw covering `pixels` pixels over `rows` rows with `threads` threads (1: not
 // split).

@@ -6,6 +6,8 @@
 // is bounded by a clip rectangle (`Rect` in pixels), so several rasterizers could each take a
 // band of rows of the same draw.
 #include "exec.h"
+#include "pool.h"
+#include "tiles.h"
 
 #include <algorithm>
 #include <bit>
@@ -182,193 +184,19 @@ struct Plane
 namespace
 {
 
-// Threads that take bands of rows of large draws: created once, at most 8 with the caller,
-// VEKO_RASTER_THREADS=n to choose (1: no threads).
-//
-// A draw posts its bands under a new generation; the caller and every thread that comes by
-// claim bands one at a time from a counter that carries the generation in its upper half, so
-// a thread that arrives late (or still holds an earlier draw) finds nothing to claim and never
-// runs a job that has returned. The draw returns as soon as all of its bands are done,
-// whether or not every thread has looked in. Only as many sleeping threads are woken as
-// there are bands beside the caller's; after a band a thread keeps looking for work for a
-// short while (draws large enough to be split follow each other closely in a layer of big
-// sprites) and then sleeps, so that a stream of small draws keeps no core busy.
-class BandPool
-{
-public:
-    static BandPool& Get()
-    {
-        static BandPool pool;
-        return pool;
-    }
-
-    // Threads including the caller.
-    std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
-
-    // Runs job(0) .. job(bands - 1) on the pool's threads and the caller and returns when all
-    // are done; false (nothing run) when another thread is using the pool.
-    template <class Job>
-    bool Run(std::uint32_t bands, const Job& job)
-    {
-        std::unique_lock<std::mutex> owner(dispatch_, std::try_to_lock);
-        if (!owner.owns_lock() || threads_.empty())
-            return false;
-        const Task task = [](const void* j, std::uint32_t b) { (*static_cast<const Job*>(j))(b); };
-        std::uint32_t generation;
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            task_ = task;
-            job_ = &job;
-            bands_ = bands;
-            done_.store(0, std::memory_order_relaxed);
-            generation = static_cast<std::uint32_t>(claim_.load() >> 32) + 1;
-            claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
-        }
-        const std::uint32_t helpers =
-            std::min<std::uint32_t>(bands - 1, static_cast<std::uint32_t>(threads_.size()));
-        for (std::uint32_t i = 0; i < helpers; ++i)
-            wake_.notify_one();
-        Work(generation, task, &job, bands);
-        // The last bands are being drawn by other threads: they end soon.
-        const auto finished = [&] { return done_.load(std::memory_order_acquire) == bands; };
-        if (!SpinUntil(finished, kCallerSpin))
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            finishedCv_.wait(lock, finished);
-        }
-        return true;
-    }
-
-private:
-    using Task = void (*)(const void*, std::uint32_t);
-
-    // How long a thread keeps looking for the next draw's bands after a band, and how long the
-    // caller polls for the other threads' bands before it sleeps.
-    static constexpr std::chrono::microseconds kIdleSpin{kPoolIdleSpinMicroseconds};
-    static constexpr std::chrono::microseconds kCallerSpin{1000};
-
-    BandPool()
-    {
-        std::uint32_t n = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
-        if (const char* env = std::getenv("VEKO_RASTER_THREADS"))
-        {
-            const long v = std::strtol(env, nullptr, 10);
-            if (v >= 1)
-                n = static_cast<std::uint32_t>(std::min(v, 8L));
-        }
-        // Where threads cannot be had, draws use the ones there are (or only the caller).
-        try
-        {
-            for (std::uint32_t i = 1; i < n; ++i)
-                threads_.emplace_back([this] { Loop(); });
-        }
-        catch (const std::system_error&)
-        {
-        }
-    }
-    ~BandPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_.store(true);
-        }
-        wake_.notify_all();
-        for (auto& t : threads_)
-            t.join();
-    }
-
-    // Polls `ready` for up to `limit`; true once it holds.
-    template <class Ready>
-    static bool SpinUntil(const Ready& ready, std::chrono::microseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (int i = 0;; ++i)
-        {
-            if (ready())
-                return true;
-            _mm_pause();
-            if ((i & 63) == 63 && std::chrono::steady_clock::now() > end)
-                return false;
-        }
-    }
-
-    // Claims and runs bands of `generation` while there are any.
-    void Work(std::uint32_t generation, Task task, const void* job, std::uint32_t bands)
-    {
-        for (;;)
-        {
-            std::uint64_t v = claim_.load(std::memory_order_acquire);
-            do
-            {
-                if (static_cast<std::uint32_t>(v >> 32) != generation ||
-                    static_cast<std::uint32_t>(v) >= bands)
-                    return;
-            } while (!claim_.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel));
-            task(job, static_cast<std::uint32_t>(v));
-            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == bands)
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                finishedCv_.notify_one();
-            }
-        }
-    }
-
-    void Loop()
-    {
-        std::uint32_t seen = 0;
-        for (;;)
-        {
-            const auto posted = [&]
-            {
-                return stop_.load() || static_cast<std::uint32_t>(
-                                           claim_.load(std::memory_order_acquire) >> 32) != seen;
-            };
-            if (!SpinUntil(posted, kIdleSpin))
-            {
-                std::unique_lock<std::mutex> lock(m_);
-                wake_.wait(lock, posted);
-            }
-            if (stop_.load())
-                return;
-            Task task;
-            const void* job;
-            std::uint32_t bands;
-            {
-                std::lock_guard<std::mutex> lock(m_);
-                seen = static_cast<std::uint32_t>(claim_.load() >> 32);
-                task = task_;
-                job = job_;
-                bands = bands_;
-            }
-            Work(seen, task, job, bands);
-        }
-    }
-
-    std::mutex dispatch_; // held by the thread whose draw runs
-    std::mutex m_;        // guards the task fields; the condition variables' mutex
-    std::condition_variable wake_, finishedCv_;
-    Task task_ = nullptr;
-    const void* job_ = nullptr;
-    std::uint32_t bands_ = 0;
-    std::atomic<std::uint64_t> claim_{0}; // generation << 32 | next band
-    std::atomic<std::uint32_t> done_{0};  // bands of the current generation finished
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
-
-std::atomic<std::uint32_t> gMaxThreads{8};
+std::atomic<std::uint32_t> gMaxThreads{~0u}; // no limit but the pool's
 std::atomic<std::uint64_t> gSplitDraws{0};
 
 } // namespace
 
 void SetMaxThreads(std::uint32_t n)
 {
-    gMaxThreads.store(std::clamp<std::uint32_t>(n, 1, 8));
+    gMaxThreads.store(std::max<std::uint32_t>(n, 1));
 }
 
 std::uint32_t MaxThreads()
 {
-    return std::min(gMaxThreads.load(), BandPool::Get().Size());
+    return std::min(gMaxThreads.load(), Pool::Get().Size());
 }
 
 struct Rasterizer::Impl
@@ -390,12 +218,23 @@ struct Rasterizer::Impl
     std::vector<float> vsOut;
     std::vector<float> clipBuf;
 
+    // The stages' bindings the draw reads: the state's own, or (deferred draws) copies of its
+    // textures and samplers with the constant buffers the draw recorded.
+    const StageBindings* vsB = nullptr;
+    const StageBindings* psB = nullptr;
+    StageBindings vsLocal, psLocal;
+    std::uint64_t localOf = 0; // the recorded state the copies come from (0: none)
+    // Deferred draws: the tiles each primitive may touch, and the tile being drawn.
+    const TileBox* primBoxes = nullptr;
+    std::uint32_t tileX = 0, tileY = 0;
+
     void Run(const PipelineState& state, const DrawCall& call);
+    void Bind(const DeferredDraw& d);
     void Primitives(const float* records, std::uint32_t first, std::uint32_t len);
     std::uint32_t Bands(std::uint32_t vertices, std::int32_t& top, std::int32_t& bottom) const;
     void RunBand(const Impl& master, const float* records, std::uint32_t len, std::int32_t top,
                  std::int32_t bottom);
-    bool SetupDraw();
+    bool SetupDraw(bool vertex = true, bool pixel = true);
     void Link();
 
     // What Link derived, and the programs it belongs to (serials; 0: none).
@@ -408,7 +247,7 @@ struct Rasterizer::Impl
     std::vector<std::uint32_t> vsConstants, psConstants; // the constant rows they hold
     bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
     bool vsHoisted = false;      // this draw runs the vertex program's group code
-    void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n);
+    void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
     void Line(const float* a, const float* b, const float* flat);
@@ -453,6 +292,19 @@ struct Rasterizer::Impl
 };
 
 Rasterizer::Rasterizer() : impl_(std::make_unique<Impl>()) {}
+
+namespace
+{
+
+// The rasterizer a thread uses for the parts of draws it is handed (bands, shading and tiles
+// of deferred draws).
+Rasterizer::Impl& ThreadImpl()
+{
+    static thread_local Rasterizer::Impl impl;
+    return impl;
+}
+
+} // namespace
 Rasterizer::~Rasterizer() = default;
 
 void Rasterizer::Draw(const PipelineState& state, const DrawCall& call)
@@ -544,7 +396,7 @@ void Rasterizer::Impl::Link()
     linkedPs = ps ? ps->serial : 0;
 }
 
-bool Rasterizer::Impl::SetupDraw()
+bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
 {
     const PipelineState& s = *st;
     vs = &s.vertexProgram->impl();
@@ -604,70 +456,76 @@ bool Rasterizer::Impl::SetupDraw()
     guardX = std::max(1.0f, 16384.0f / (vp.width * 0.5f));
     guardY = std::max(1.0f, 16384.0f / (vp.height * 0.5f));
 
-    hasColour = ps && psTarget && s.target.data != nullptr;
-    if (ps)
+    if (pixel)
     {
-        if (psFrameOf != ps->serial)
+        hasColour = ps && psTarget && s.target.data != nullptr;
+        if (ps)
         {
-            psFrame.assign(ps->frameSize, Reg{});
-            PrepareImmediates(*ps, psFrame.data());
-            psFrameOf = ps->serial;
-            psConstants.clear();
+            if (psFrameOf != ps->serial)
+            {
+                psFrame.assign(ps->frameSize, Reg{});
+                PrepareImmediates(*ps, psFrame.data());
+                psFrameOf = ps->serial;
+                psConstants.clear();
+            }
+            PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
         }
-        PrepareFrame(*ps, s.ps, psFrame.data(), &psConstants);
+        // Output merger, fixed for the draw.
+        const BlendDesc& b = s.blend;
+        bgra = s.target.format == format::B8G8R8A8_UNORM;
+        depthWrite = s.depth.enable && s.depth.write && s.depthTarget.data;
+        blendMode = !b.enable ? BlendMode::Off
+                    : (b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 &&
+                       b.srcBlendAlpha == 5 && b.destBlendAlpha == 6 && b.blendOpAlpha == 1)
+                        ? BlendMode::SourceOver
+                        : BlendMode::General;
+        for (int c = 0; c < 4; ++c)
+            blendFactor[c] = std::clamp(
+                s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f, 1.0f);
+        {
+            const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
+            std::uint32_t keep = 0;
+            if (b.writeMask & 1)
+                keep |= 0xFFu << shiftR;
+            if (b.writeMask & 2)
+                keep |= 0xFF00u;
+            if (b.writeMask & 4)
+                keep |= 0xFFu << shiftB;
+            if (b.writeMask & 8)
+                keep |= 0xFF000000u;
+            keepMask = vu{keep, keep, keep, keep, keep, keep, keep, keep};
+            if (keep == 0)
+                hasColour = false;
+        }
     }
-    // Output merger, fixed for the draw.
-    const BlendDesc& b = s.blend;
-    bgra = s.target.format == format::B8G8R8A8_UNORM;
-    depthWrite = s.depth.enable && s.depth.write && s.depthTarget.data;
-    blendMode = !b.enable ? BlendMode::Off
-                : (b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 && b.srcBlendAlpha == 5 &&
-                   b.destBlendAlpha == 6 && b.blendOpAlpha == 1)
-                    ? BlendMode::SourceOver
-                    : BlendMode::General;
-    for (int c = 0; c < 4; ++c)
-        blendFactor[c] =
-            std::clamp(s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f, 1.0f);
+    if (vertex)
     {
-        const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
-        std::uint32_t keep = 0;
-        if (b.writeMask & 1)
-            keep |= 0xFFu << shiftR;
-        if (b.writeMask & 2)
-            keep |= 0xFF00u;
-        if (b.writeMask & 4)
-            keep |= 0xFFu << shiftB;
-        if (b.writeMask & 8)
-            keep |= 0xFF000000u;
-        keepMask = vu{keep, keep, keep, keep, keep, keep, keep, keep};
-        if (keep == 0)
-            hasColour = false;
-    }
-    if (vsFrameOf != vs->serial)
-    {
-        vsFrame.assign(vs->frameSize, Reg{});
-        PrepareImmediates(*vs, vsFrame.data());
-        vsFrameOf = vs->serial;
-        vsConstants.clear();
-        vsUniformReady = false;
-    }
-    if (PrepareFrame(*vs, s.vs, vsFrame.data(), &vsConstants))
-        vsUniformReady = false;
-    // The vertex program's uniform part runs once here rather than in every group of lanes.
-    vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
-    if (vsHoisted && !vsUniformReady)
-    {
-        ExecuteUniform(*vs, ExecEnv{&s.vs, false}, vsFrame.data());
-        vsUniformReady = true;
+        if (vsFrameOf != vs->serial)
+        {
+            vsFrame.assign(vs->frameSize, Reg{});
+            PrepareImmediates(*vs, vsFrame.data());
+            vsFrameOf = vs->serial;
+            vsConstants.clear();
+            vsUniformReady = false;
+        }
+        if (PrepareFrame(*vs, *vsB, vsFrame.data(), &vsConstants))
+            vsUniformReady = false;
+        // The vertex program's uniform part runs once here rather than in every group of lanes.
+        vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
+        if (vsHoisted && !vsUniformReady)
+        {
+            ExecuteUniform(*vs, ExecEnv{vsB, false}, vsFrame.data());
+            vsUniformReady = true;
+        }
     }
     return true;
 }
 
-void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n)
+void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
+                                     float* records)
 {
     const PipelineState& s = *st;
     const auto& vm = vs->module;
-    vsOut.resize(static_cast<std::size_t>(n) * recStride);
 
     // Where each declared input comes from.
     struct Fetch
@@ -691,7 +549,7 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         fetches[fetchCount++] = f;
     }
 
-    ExecEnv env{&s.vs, false};
+    ExecEnv env{vsB, false};
     Reg* frame = vsFrame.data();
     for (std::uint32_t base = 0; base < n; base += kLanes)
     {
@@ -759,7 +617,7 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         else
             Execute(*vs, env, frame, live);
         // Registers hold a component of every lane; records hold every component of a lane.
-        float* out = &vsOut[static_cast<std::size_t>(base) * recStride];
+        float* out = records + static_cast<std::size_t>(base) * recStride;
         for (std::uint32_t o = 0; o < vs->outputCount; ++o)
         {
             const Reg& r = frame[vs->outputBase + o];
@@ -782,6 +640,8 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
 void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
 {
     st = &state;
+    vsB = &state.vs;
+    psB = &state.ps;
     if (!state.vertexProgram || call.count == 0 || !(state.sampleMask & 1))
         return;
     if (!SetupDraw())
@@ -803,24 +663,23 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     // One chunk of a large enough draw is split into bands of rows, one per thread.
     if (n <= kChunk)
     {
-        ShadeVertices(call, 0, n);
+        vsOut.resize(static_cast<std::size_t>(n) * recStride);
+        ShadeVertices(call, 0, n, vsOut.data());
         std::int32_t top = 0, bottom = 0;
         const std::uint32_t bands = Bands(n, top, bottom);
         if (bands > 1 &&
-            BandPool::Get().Run(bands,
-                                [&](std::uint32_t band)
-                                {
-                                    // Even band edges: a 4 x 2 block never straddles two bands.
-                                    const std::int64_t rows = bottom - top;
-                                    const auto edge = [&](std::uint32_t k) {
-                                        return static_cast<std::int32_t>(
-                                            top + ((rows * k / bands) & ~std::int64_t{1}));
-                                    };
-                                    const std::int32_t y1 =
-                                        band + 1 == bands ? bottom : edge(band + 1);
-                                    thread_local Impl worker;
-                                    worker.RunBand(*this, vsOut.data(), n, edge(band), y1);
-                                }))
+            Pool::Get().Run(bands, MaxThreads(),
+                            [&](std::uint32_t band)
+                            {
+                                // Even band edges: a 4 x 2 block never straddles two bands.
+                                const std::int64_t rows = bottom - top;
+                                const auto edge = [&](std::uint32_t k) {
+                                    return static_cast<std::int32_t>(
+                                        top + ((rows * k / bands) & ~std::int64_t{1}));
+                                };
+                                const std::int32_t y1 = band + 1 == bands ? bottom : edge(band + 1);
+                                ThreadImpl().RunBand(*this, vsOut.data(), n, edge(band), y1);
+                            }))
         {
             gSplitDraws.fetch_add(1, std::memory_order_relaxed);
             return;
@@ -831,7 +690,8 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     for (std::uint32_t first = 0;;)
     {
         const std::uint32_t len = std::min(kChunk, n - first);
-        ShadeVertices(call, first, len);
+        vsOut.resize(static_cast<std::size_t>(len) * recStride);
+        ShadeVertices(call, first, len, vsOut.data());
         Primitives(vsOut.data(), first, len);
         if (first + len >= n)
             break;
@@ -851,6 +711,8 @@ void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std
     case 5:
         for (std::uint32_t t = 0; t + 2 < len; t += topo == 4 ? 3 : 1)
         {
+            if (primBoxes && !primBoxes[topo == 4 ? t / 3 : t].Holds(tileX, tileY))
+                continue;
             const float* a = rec(t);
             const float* b = rec(t + 1);
             const float* c = rec(t + 2);
@@ -864,7 +726,8 @@ void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std
         break;
     default:
         for (std::uint32_t l = 0; l + 1 < len; l += topo == 2 ? 2 : 1)
-            Line(rec(l), rec(l + 1), rec(l));
+            if (!primBoxes || primBoxes[topo == 2 ? l / 2 : l].Holds(tileX, tileY))
+                Line(rec(l), rec(l + 1), rec(l));
         break;
     }
     FlushLines(); // the records end with this call
@@ -893,7 +756,7 @@ std::uint64_t SplitDrawCount()
 std::uint32_t Rasterizer::Impl::Bands(std::uint32_t vertices, std::int32_t& top,
                                       std::int32_t& bottom) const
 {
-    const std::uint32_t threads = std::min(MaxThreads(), BandPool::Get().Size());
+    const std::uint32_t threads = MaxThreads();
     if (threads < 2)
         return 1;
     const Viewport& vp = st->viewport;
@@ -961,13 +824,172 @@ void Rasterizer::Impl::RunBand(const Impl& master, const float* records, std::ui
                                std::int32_t top, std::int32_t bottom)
 {
     st = master.st;
-    if (!SetupDraw())
+    vsB = master.vsB;
+    psB = master.psB;
+    if (!SetupDraw(false, true))
         return;
     clipY0 = std::max(clipY0, top);
     clipY1 = std::min(clipY1, bottom);
     if (clipY0 >= clipY1)
         return;
     Primitives(records, 0, len);
+}
+
+// ---- deferred draws ---------------------------------------------------------------------------
+
+void Rasterizer::Impl::Bind(const DeferredDraw& d)
+{
+    st = d.state;
+    if (localOf != d.stateSerial)
+    {
+        vsLocal = st->vs;
+        psLocal = st->ps;
+        localOf = d.stateSerial;
+    }
+    std::memcpy(vsLocal.constantBuffers, d.vsConstants, sizeof vsLocal.constantBuffers);
+    std::memcpy(psLocal.constantBuffers, d.psConstants, sizeof psLocal.constantBuffers);
+    vsB = &vsLocal;
+    psB = &psLocal;
+}
+
+namespace
+{
+
+// The vertices of `count` that form whole primitives of `topology`; 0 when nothing is drawn.
+std::uint32_t DrawnVertices(std::uint32_t topology, std::uint32_t count)
+{
+    switch (topology)
+    {
+    case 4:
+        return count - count % 3;
+    case 2:
+        return count - count % 2;
+    case 3:
+        return count >= 2 ? count : 0;
+    case 5:
+        return count >= 3 ? count : 0;
+    default:
+        return 0; // points and adjacency topologies are not drawn
+    }
+}
+
+} // namespace
+
+void ShadeDeferred(DeferredDraw& d, Arena& arena)
+{
+    d.records = nullptr;
+    d.vertices = 0;
+    d.prims = nullptr;
+    d.box = TileBox{};
+    const PipelineState& s = *d.state;
+    if (!s.vertexProgram || !(s.sampleMask & 1))
+        return;
+    const std::uint32_t n = DrawnVertices(s.topology, d.call.count);
+    if (n == 0)
+        return;
+    Rasterizer::Impl& r = ThreadImpl();
+    r.Bind(d);
+    if (!r.SetupDraw(true, false))
+        return;
+    float* records = static_cast<float*>(arena.Alloc(std::size_t{n} * r.recStride * 4));
+    r.ShadeVertices(d.call, 0, n, records);
+    d.records = records;
+    d.vertices = n;
+
+    // The tiles each primitive may touch: its vertices' screen bounds with a margin of two
+    // pixels (rounding, snapping, and the pixels next to a line), within the clip rectangle;
+    // all of it when a vertex lies behind or close to the eye.
+    const std::uint32_t topo = s.topology;
+    const std::uint32_t perPrim = topo == 4 ? 3 : topo == 2 ? 2 : 1;
+    const std::uint32_t span = topo == 4 || topo == 5 ? 3 : 2;
+    const std::uint32_t prims = (n - span) / perPrim + 1;
+    auto* boxes = static_cast<TileBox*>(arena.Alloc(std::size_t{prims} * sizeof(TileBox)));
+    const Viewport& vp = s.viewport;
+    const float cx0 = static_cast<float>(r.clipX0), cx1 = static_cast<float>(r.clipX1 - 1);
+    const float cy0 = static_cast<float>(r.clipY0), cy1 = static_cast<float>(r.clipY1 - 1);
+    TileBox all;
+    all.x0 = all.y0 = 0xFFFF;
+    all.x1 = all.y1 = 0;
+    for (std::uint32_t k = 0; k < prims; ++k)
+    {
+        float x0 = cx1 + 1, x1 = cx0 - 1, y0 = cy1 + 1, y1 = cy0 - 1;
+        bool whole = false, dropped = false;
+        for (std::uint32_t v = 0; v < span; ++v)
+        {
+            const float* p = records + std::size_t{k * perPrim + v} * r.recStride + r.posOffset;
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]) ||
+                !std::isfinite(p[3]))
+                dropped = true; // such primitives are not drawn
+            else if (!(p[3] > 1e-3f))
+                whole = true;
+            else
+            {
+                const float sx = (p[0] / p[3] + 1.0f) * vp.width * 0.5f + vp.x;
+                const float sy = (1.0f - p[1] / p[3]) * vp.height * 0.5f + vp.y;
+                x0 = std::min(x0, sx);
+                x1 = std::max(x1, sx);
+                y0 = std::min(y0, sy);
+                y1 = std::max(y1, sy);
+            }
+        }
+        TileBox& b = boxes[k];
+        if (dropped)
+        {
+            b = TileBox{};
+            continue;
+        }
+        if (whole)
+        {
+            x0 = cx0;
+            x1 = cx1;
+            y0 = cy0;
+            y1 = cy1;
+        }
+        else
+        {
+            x0 = std::max(std::floor(x0) - 2.0f, cx0);
+            x1 = std::min(std::ceil(x1) + 2.0f, cx1);
+            y0 = std::max(std::floor(y0) - 2.0f, cy0);
+            y1 = std::min(std::ceil(y1) + 2.0f, cy1);
+            if (!(x0 <= x1) || !(y0 <= y1))
+            {
+                b = TileBox{};
+                continue;
+            }
+        }
+        b.x0 = static_cast<std::uint16_t>(static_cast<std::int32_t>(x0) / kTileSize);
+        b.x1 = static_cast<std::uint16_t>(static_cast<std::int32_t>(x1) / kTileSize);
+        b.y0 = static_cast<std::uint16_t>(static_cast<std::int32_t>(y0) / kTileSize);
+        b.y1 = static_cast<std::uint16_t>(static_cast<std::int32_t>(y1) / kTileSize);
+        all.x0 = std::min(all.x0, b.x0);
+        all.y0 = std::min(all.y0, b.y0);
+        all.x1 = std::max(all.x1, b.x1);
+        all.y1 = std::max(all.y1, b.y1);
+    }
+    d.prims = boxes;
+    if (all.x0 <= all.x1)
+        d.box = all;
+}
+
+void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty)
+{
+    if (!d.box.Holds(tx, ty))
+        return;
+    Rasterizer::Impl& r = ThreadImpl();
+    r.Bind(d);
+    if (!r.SetupDraw(false, true))
+        return;
+    r.clipX0 = std::max(r.clipX0, static_cast<std::int32_t>(tx) * kTileSize);
+    r.clipY0 = std::max(r.clipY0, static_cast<std::int32_t>(ty) * kTileSize);
+    r.clipX1 = std::min(r.clipX1, static_cast<std::int32_t>(tx + 1) * kTileSize);
+    r.clipY1 = std::min(r.clipY1, static_cast<std::int32_t>(ty + 1) * kTileSize);
+    if (r.clipX0 >= r.clipX1 || r.clipY0 >= r.clipY1)
+        return;
+    r.primBoxes = d.prims;
+    r.tileX = tx;
+    r.tileY = ty;
+    r.Primitives(d.records, 0, d.vertices);
+    r.primBoxes = nullptr;
 }
 
 // ---- clipping --------------------------------------------------------------------------------
@@ -1252,7 +1274,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     };
 
     const bool quads = true;
-    ExecEnv env{&st->ps, quads};
+    ExecEnv env{psB, quads};
     Reg* frame = psFrame.data();
     // Inputs that are constant over the triangle are written once; programs never write their
     // inputs, so they stay for every block.
@@ -1293,7 +1315,10 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             continue;
         std::int64_t xs = std::min(e0 ? lo[1] : lo[0], e1 ? lo[0] : lo[1]);
         std::int64_t xe = std::max(e0 ? hi[1] : hi[0], e1 ? hi[0] : hi[1]);
-        xs &= ~std::int64_t{1};
+        // Blocks start at multiples of 4, so none straddles two tiles (a block's rows are
+        // read and written whole); quads stay where they are, and no lane's value depends on
+        // its block.
+        xs &= ~std::int64_t{3};
         // The target's next two rows, about where the spans go on: fetched while this pair is
         // shaded (a sprite's rows are rarely in the cache).
         if (hasColour)
@@ -2060,7 +2085,7 @@ void Rasterizer::Impl::FlushLines()
     }
     const vf iw = iw0 + (iw1 - iw0) * t;
     const vf w = 1.0f / iw;
-    ExecEnv env{&st->ps, false};
+    ExecEnv env{psB, false};
     Reg* frame = psFrame.data();
     for (std::uint32_t i = 0; i < attrCount; ++i)
     {

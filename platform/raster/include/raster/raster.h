@@ -236,11 +236,49 @@ private:
 };
 
 // Large draws are split into bands of rows drawn on several threads (the result is the same
-// as on one). The threads are created once, as many as the machine has cores, at most 8, or
-// as VEKO_RASTER_THREADS says (1: none). SetMaxThreads limits how many a draw uses (1: the
-// calling thread only); MaxThreads tells the current limit.
+// as on one). The threads are created once, as many as the machine has cores, or as
+// VEKO_RASTER_THREADS says (1: none). SetMaxThreads limits how many a draw or a draw list uses
+// (1: the calling thread only); MaxThreads tells the current limit.
 void SetMaxThreads(std::uint32_t n);
 std::uint32_t MaxThreads();
+
+// Draws recorded to be executed later, all at once: Execute shades every draw's vertices, bins
+// its primitives into tiles of the target and draws the tiles on all threads, each tile's
+// primitives in the order they were recorded. The result is, bit for bit, that of drawing
+// them one after the other with Rasterizer::Draw.
+//
+// The list keeps copies of the states and of the constant buffers' contents; everything else
+// a state points to (vertex and index data, textures, the targets, the programs) must stay in
+// place and unchanged until Execute returns. All draws of a list share its targets: a state
+// with other targets executes what the list holds first.
+class DrawList
+{
+public:
+    DrawList();
+    ~DrawList();
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+
+    // The state of the draws that follow (copied; its constant buffer views are not used).
+    void SetState(const PipelineState& state);
+    // Whether SetState has been given since the list was last executed.
+    bool HasState() const;
+    // A copy of `size` bytes, kept until Execute returns (the contents of a constant buffer as
+    // a draw sees them).
+    const std::uint8_t* Keep(const void* data, std::size_t size);
+    // A draw of the current state with these constant buffers (shader::kMaxConstantBuffers
+    // views for each stage, copied).
+    void Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
+             const DrawCall& call);
+    // Draws everything recorded and empties the list (its memory is kept for the next frame).
+    void Execute();
+    std::size_t Size() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
 
 // Float to 8-bit UNORM as the platform converts: NaN to 0, clamp to [0, 1], scale by 255, add
 // 0.5 and truncate.

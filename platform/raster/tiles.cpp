@@ -1,0 +1,252 @@
+// Deferred draws: recording, binning into tiles and the two parallel passes over a list (every
+// draw's vertices, then every tile's primitives in the order they were recorded).
+#include "tiles.h"
+#include "pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace platform::raster
+{
+
+void* Arena::Alloc(std::size_t bytes)
+{
+    bytes = (bytes + 31) & ~std::size_t{31};
+    for (; current_ < blocks_.size(); ++current_, used_ = 0)
+        if (used_ + bytes <= blocks_[current_].size)
+        {
+            std::uint8_t* base = blocks_[current_].bytes.get();
+            // Blocks are over-allocated by 32 bytes so their start can be aligned.
+            base += (32 - reinterpret_cast<std::uintptr_t>(base) % 32) % 32;
+            void* p = base + used_;
+            used_ += bytes;
+            return p;
+        }
+    const std::size_t size = std::max<std::size_t>(bytes, std::size_t{1} << 20);
+    blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size + 32]), size});
+    current_ = blocks_.size() - 1;
+    used_ = 0;
+    return Alloc(bytes);
+}
+
+void Arena::Reset()
+{
+    current_ = 0;
+    used_ = 0;
+}
+
+namespace
+{
+
+// Draws with more vertices than this are drawn on their own (split into bands of rows), after
+// the list: their shaded vertices would take too much memory.
+constexpr std::uint32_t kMaxDeferredVertices = 1u << 16;
+// A list this long is executed before it takes more.
+constexpr std::size_t kMaxDeferredDraws = 1u << 16;
+
+std::atomic<std::uint64_t> gStateSerial{0};
+
+constexpr std::size_t kConstantViews = shader::kMaxConstantBuffers;
+
+} // namespace
+
+struct DrawList::Impl
+{
+    Arena memory; // states, kept constants and the draws' views, from the recording thread
+    std::vector<DeferredDraw> draws;
+    const PipelineState* state = nullptr;
+    std::uint64_t stateSerial = 0;
+    const ConstantBufferView* lastVs = nullptr;
+    const ConstantBufferView* lastPs = nullptr;
+    // The targets every draw of the list shares, and the tiles over them.
+    const std::uint8_t* target = nullptr;
+    const std::uint8_t* depth = nullptr;
+    std::uint32_t cols = 0, rows = 0;
+    std::vector<Arena> shaded; // per pool slot: the shaded vertices and primitive tiles
+    std::vector<std::uint32_t> binStart, binFill, bins, order;
+    Rasterizer direct; // draws too large to defer
+
+    static bool SameTargets(const PipelineState& a, const std::uint8_t* t, const std::uint8_t* d)
+    {
+        return a.target.data == t && a.depthTarget.data == d;
+    }
+    void Run();
+    void Reset();
+};
+
+DrawList::DrawList() : impl_(std::make_unique<Impl>()) {}
+DrawList::~DrawList() = default;
+
+void DrawList::SetState(const PipelineState& state)
+{
+    Impl& m = *impl_;
+    if (!m.draws.empty() && (!Impl::SameTargets(state, m.target, m.depth) ||
+                             std::max(state.target.data ? state.target.width : 0u,
+                                      state.depthTarget.data ? state.depthTarget.width : 0u) >
+                                 m.cols * std::uint32_t(kTileSize) ||
+                             std::max(state.target.data ? state.target.height : 0u,
+                                      state.depthTarget.data ? state.depthTarget.height : 0u) >
+                                 m.rows * std::uint32_t(kTileSize)))
+        Execute();
+    m.state = new (m.memory.Alloc(sizeof(PipelineState))) PipelineState(state);
+    m.stateSerial = gStateSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool DrawList::HasState() const
+{
+    return impl_->state != nullptr;
+}
+
+const std::uint8_t* DrawList::Keep(const void* data, std::size_t size)
+{
+    auto* p = static_cast<std::uint8_t*>(impl_->memory.Alloc(size));
+    if (size)
+        std::memcpy(p, data, size);
+    return p;
+}
+
+std::size_t DrawList::Size() const
+{
+    return impl_->draws.size();
+}
+
+void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
+                   const DrawCall& call)
+{
+    Impl& m = *impl_;
+    if (!m.state || call.count == 0)
+        return;
+    if (call.count > kMaxDeferredVertices)
+    {
+        // What was recorded comes first; then this draw, on its own.
+        m.Run();
+        PipelineState s = *m.state;
+        std::memcpy(s.vs.constantBuffers, vsConstants, sizeof s.vs.constantBuffers);
+        std::memcpy(s.ps.constantBuffers, psConstants, sizeof s.ps.constantBuffers);
+        m.direct.Draw(s, call);
+        m.Reset();
+        return;
+    }
+    if (m.draws.empty())
+    {
+        const PipelineState& s = *m.state;
+        m.target = s.target.data;
+        m.depth = s.depthTarget.data;
+        const std::uint32_t w = std::max(s.target.data ? s.target.width : 0u,
+                                         s.depthTarget.data ? s.depthTarget.width : 0u);
+        const std::uint32_t h = std::max(s.target.data ? s.target.height : 0u,
+                                         s.depthTarget.data ? s.depthTarget.height : 0u);
+        m.cols = (w + kTileSize - 1) / kTileSize;
+        m.rows = (h + kTileSize - 1) / kTileSize;
+    }
+    // Consecutive draws often see the same constants: their views are shared.
+    const auto keepViews = [&](const ConstantBufferView* given, const ConstantBufferView*& last)
+    {
+        if (!last || std::memcmp(last, given, sizeof(ConstantBufferView) * kConstantViews) != 0)
+        {
+            auto* p = static_cast<ConstantBufferView*>(
+                m.memory.Alloc(sizeof(ConstantBufferView) * kConstantViews));
+            std::memcpy(p, given, sizeof(ConstantBufferView) * kConstantViews);
+            last = p;
+        }
+        return last;
+    };
+    DeferredDraw d;
+    d.state = m.state;
+    d.stateSerial = m.stateSerial;
+    d.vsConstants = keepViews(vsConstants, m.lastVs);
+    d.psConstants = keepViews(psConstants, m.lastPs);
+    d.call = call;
+    m.draws.push_back(d);
+    if (m.draws.size() >= kMaxDeferredDraws)
+        Execute();
+}
+
+void DrawList::Execute()
+{
+    impl_->Run();
+    impl_->Reset();
+}
+
+void DrawList::Impl::Reset()
+{
+    draws.clear();
+    memory.Reset();
+    state = nullptr;
+    lastVs = lastPs = nullptr;
+}
+
+void DrawList::Impl::Run()
+{
+    if (draws.empty())
+        return;
+    Pool& pool = Pool::Get();
+    const std::uint32_t threads = MaxThreads();
+    const auto count = static_cast<std::uint32_t>(draws.size());
+    if (shaded.size() < pool.Size())
+        shaded.resize(pool.Size());
+    for (Arena& a : shaded)
+        a.Reset();
+
+    // Every draw's vertices, in runs of consecutive draws.
+    const std::uint32_t chunk = std::max<std::uint32_t>(8, count / (threads * 8));
+    const std::uint32_t chunks = (count + chunk - 1) / chunk;
+    const auto shade = [&](std::uint32_t job)
+    {
+        Arena& arena = shaded[Pool::Slot()];
+        const std::uint32_t end = std::min(count, (job + 1) * chunk);
+        for (std::uint32_t i = job * chunk; i < end; ++i)
+            ShadeDeferred(draws[i], arena);
+    };
+    if (!pool.Run(chunks, threads, shade))
+        for (std::uint32_t j = 0; j < chunks; ++j)
+            shade(j);
+
+    // Each tile's draws, in the order they were recorded.
+    const std::uint32_t tiles = cols * rows;
+    binStart.assign(tiles + 1, 0);
+    for (const DeferredDraw& d : draws)
+        if (!d.box.Empty())
+            for (std::uint32_t ty = d.box.y0; ty <= d.box.y1 && ty < rows; ++ty)
+                for (std::uint32_t tx = d.box.x0; tx <= d.box.x1 && tx < cols; ++tx)
+                    ++binStart[ty * cols + tx + 1];
+    for (std::uint32_t t = 0; t < tiles; ++t)
+        binStart[t + 1] += binStart[t];
+    bins.resize(binStart[tiles]);
+    binFill.assign(binStart.begin(), binStart.end() - 1);
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        const TileBox& b = draws[i].box;
+        if (!b.Empty())
+            for (std::uint32_t ty = b.y0; ty <= b.y1 && ty < rows; ++ty)
+                for (std::uint32_t tx = b.x0; tx <= b.x1 && tx < cols; ++tx)
+                    bins[binFill[ty * cols + tx]++] = i;
+    }
+    // The busiest tiles first, so that no thread is left with a long one at the end.
+    order.clear();
+    for (std::uint32_t t = 0; t < tiles; ++t)
+        if (binStart[t + 1] > binStart[t])
+            order.push_back(t);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b)
+              {
+                  const std::uint32_t na = binStart[a + 1] - binStart[a];
+                  const std::uint32_t nb = binStart[b + 1] - binStart[b];
+                  return na != nb ? na > nb : a < b;
+              });
+    const auto draw = [&](std::uint32_t job)
+    {
+        const std::uint32_t t = order[job];
+        const std::uint32_t tx = t % cols, ty = t / cols;
+        for (std::uint32_t k = binStart[t]; k < binStart[t + 1]; ++k)
+            DrawDeferredTile(draws[bins[k]], tx, ty);
+    };
+    const auto jobs = static_cast<std::uint32_t>(order.size());
+    if (!pool.Run(jobs, threads, draw))
+        for (std::uint32_t j = 0; j < jobs; ++j)
+            draw(j);
+}
+
+} // namespace platform::raster

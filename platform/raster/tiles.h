@@ -1,0 +1,69 @@
+// Internal to the rasterizer: deferred draws, shaded and binned, then drawn tile by tile.
+#pragma once
+
+#include "exec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::raster
+{
+
+// Tiles are squares of kTileSize pixels from the target's top-left corner. The size is even,
+// so a 2 x 2 quad never straddles two tiles, and the blocks of a tile are those the whole
+// target would have.
+inline constexpr std::int32_t kTileSize = 64;
+
+// Tiles [x0, x1] x [y0, y1]; empty when x0 > x1.
+struct TileBox
+{
+    std::uint16_t x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 > x1; }
+    bool Holds(std::uint32_t tx, std::uint32_t ty) const
+    {
+        return tx >= x0 && tx <= x1 && ty >= y0 && ty <= y1;
+    }
+};
+
+// Memory handed out in pieces and taken back all at once; its blocks are kept, so a steady
+// stream of frames does not allocate.
+class Arena
+{
+public:
+    void* Alloc(std::size_t bytes); // aligned to 32 bytes
+    void Reset();
+
+private:
+    struct Block
+    {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t current_ = 0, used_ = 0;
+};
+
+// One recorded draw.
+struct DeferredDraw
+{
+    const PipelineState* state = nullptr;
+    std::uint64_t stateSerial = 0; // unique per recorded state, for the threads' caches
+    const ConstantBufferView* vsConstants = nullptr; // shader::kMaxConstantBuffers each
+    const ConstantBufferView* psConstants = nullptr;
+    DrawCall call;
+    // Filled by ShadeDeferred.
+    const float* records = nullptr; // the shaded vertices
+    std::uint32_t vertices = 0;     // trimmed to whole primitives
+    const TileBox* prims = nullptr; // the tiles each primitive may touch
+    TileBox box;                    // the tiles any primitive may touch (empty: nothing drawn)
+};
+
+// Both run on the calling thread's own rasterizer. ShadeDeferred runs the draw's vertex
+// program into `arena` and finds the tiles its primitives may touch; DrawDeferredTile draws
+// the part of a shaded draw that lies in tile (tx, ty), exactly as the whole draw would.
+void ShadeDeferred(DeferredDraw& d, Arena& arena);
+void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty);
+
+} // namespace platform::raster

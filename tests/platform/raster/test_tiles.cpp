@@ -1,0 +1,249 @@
+// Deferred draw lists executed over tiles on every thread count, against the same draws drawn
+// one after the other on one thread.
+#include "raster/raster.h"
+#include "shader/bytecode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace raster = platform::raster;
+
+namespace
+{
+
+std::shared_ptr<const raster::Program> Assemble(const char* source)
+{
+    platform::shader::Module m;
+    std::string errors;
+    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors;
+    return raster::Program::Create(m);
+}
+
+// Position offset by a constant row (so that each draw's constants matter), a texture
+// coordinate and a colour scaled by a pixel-program constant.
+const char* const kVertexProgram = R"(vs_4_0
+cbuffer Move b0 16
+input POSITION 0 v0 xyzw float
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Position 0 o0 xyzw float position
+output TEXCOORD 0 o1 xy float
+output COLOR 0 o2 xyzw float
+add o0, v0, cb0[0]
+mov o1.xy, v1.xyxx
+mov o2, v2
+)";
+const char* const kPixelProgram = R"(ps_4_0
+cbuffer Tint b0 16
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Target 0 o0 xyzw float target
+temps 1
+sample r0, v1.xyxx, t0, s0
+mul r0, r0, v2
+mul o0, r0, cb0[0]
+)";
+
+struct Scene
+{
+    std::shared_ptr<const raster::Program> vs, ps;
+    std::vector<float> vertices;
+    std::vector<std::uint8_t> texels;
+    raster::PipelineState state;
+};
+
+// Big and small primitives, some behind the eye, over a target of 4 x 3 tiles whose sizes
+// are not multiples of the tile's.
+constexpr std::uint32_t kW = 203, kH = 157;
+
+Scene MakeScene()
+{
+    Scene sc;
+    sc.vs = Assemble(kVertexProgram);
+    sc.ps = Assemble(kPixelProgram);
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> pos(-1.3f, 1.3f), small(-0.15f, 0.15f), w(0.6f, 1.8f),
+        uv(-1.5f, 2.5f), col(0.0f, 1.0f);
+    for (int i = 0; i < 600; ++i)
+    {
+        // Triples around one centre: most triangles are sprite-sized, every tenth is large.
+        const bool big = (i / 3) % 10 == 0;
+        const float ww = i % 3 == 0 ? 1.0f : i % 29 == 0 ? -0.5f : w(rng);
+        const float cx = pos(rng), cy = pos(rng);
+        const float x = big ? cx : std::clamp(cx, -1.0f, 1.0f) * 0.9f + small(rng);
+        const float y = big ? cy : std::clamp(cy, -1.0f, 1.0f) * 0.9f + small(rng);
+        const float v[10] = {
+            x * ww,   y * ww,  col(rng) * ww * 1.1f, ww, uv(rng), uv(rng), col(rng), col(rng),
+            col(rng), col(rng)};
+        sc.vertices.insert(sc.vertices.end(), v, v + 10);
+    }
+    sc.texels.resize(13 * 9 * 4);
+    for (auto& b : sc.texels)
+        b = static_cast<std::uint8_t>(rng());
+    raster::PipelineState& s = sc.state;
+    s.vertexProgram = sc.vs.get();
+    s.pixelProgram = sc.ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 24, false};
+    s.inputElementCount = 3;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(sc.vertices.data()),
+                    sc.vertices.size() * 4, 40, 0};
+    s.ps.textures[0] = {sc.texels.data(), 13, 9, 13 * 4, raster::format::B8G8R8A8_UNORM};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    return sc;
+}
+
+struct Case
+{
+    const char* name;
+    std::uint32_t topology, fill, filter;
+    bool blend, depth;
+};
+
+// One draw of the sequence: which vertices, and the constants it sees.
+struct Step
+{
+    std::uint32_t start, count;
+    float move[4], tint[4];
+};
+
+std::vector<Step> Steps(std::uint32_t topology)
+{
+    std::mt19937 rng(77 + topology);
+    std::uniform_real_distribution<float> move(-0.2f, 0.2f), tint(0.3f, 1.2f);
+    std::vector<Step> steps;
+    const std::uint32_t per = topology == 4 ? 3 : topology == 2 ? 2 : topology == 5 ? 5 : 4;
+    for (std::uint32_t first = 0; first + per <= 570; first += per)
+        steps.push_back(Step{first,
+                             per,
+                             {move(rng), move(rng), 0.0f, 0.0f},
+                             {tint(rng), tint(rng), tint(rng), tint(rng)}});
+    steps.push_back(Step{0, 570, {0, 0, 0, 0}, {1, 1, 1, 1}}); // many primitives in one draw
+    return steps;
+}
+
+// The target and depth buffer after the steps, drawn one by one (deferred = false) or
+// recorded into a list and executed at once.
+std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred)
+{
+    std::vector<std::uint8_t> target(kW * kH * 4, 90);
+    std::vector<float> depth(kW * kH, 0.7f);
+    raster::PipelineState s = sc.state;
+    s.topology = c.topology;
+    s.raster.fillMode = c.fill;
+    s.ps.samplers[0].filter = c.filter;
+    s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1;
+    s.blend = {c.blend, 5, 6, 1, 5, 6, 1, 0xF};
+    s.depth = {c.depth, true, 2};
+    s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+    s.depthTarget = {reinterpret_cast<std::uint8_t*>(depth.data()), kW, kH, kW * 4};
+    const std::vector<Step> steps = Steps(c.topology);
+    raster::Rasterizer r;
+    raster::DrawList list;
+    for (const Step& step : steps)
+    {
+        raster::ConstantBufferView vsc[platform::shader::kMaxConstantBuffers] = {};
+        raster::ConstantBufferView psc[platform::shader::kMaxConstantBuffers] = {};
+        const raster::DrawCall call{false, step.count, step.start, 0};
+        if (deferred)
+        {
+            if (!list.HasState())
+                list.SetState(s);
+            vsc[0] = {list.Keep(step.move, 16), 16};
+            psc[0] = {list.Keep(step.tint, 16), 16};
+            list.Add(vsc, psc, call);
+        }
+        else
+        {
+            s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(step.move), 16};
+            s.ps.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(step.tint), 16};
+            r.Draw(s, call);
+        }
+    }
+    list.Execute();
+    target.insert(target.end(), reinterpret_cast<std::uint8_t*>(depth.data()),
+                  reinterpret_cast<std::uint8_t*>(depth.data() + depth.size()));
+    return target;
+}
+
+} // namespace
+
+TEST(DrawLists, TilesOnEveryThreadCountGiveTheSequentialResult)
+{
+    Scene sc = MakeScene();
+    ASSERT_TRUE(sc.vs && sc.ps);
+    raster::SetMaxThreads(~0u);
+    const std::uint32_t most = raster::MaxThreads();
+    const Case cases[] = {
+        {"blended textured triangles", 4, 3, 0x15, true, false},
+        {"depth-tested triangles", 4, 3, 0x14, false, true},
+        {"blended strips with depth", 5, 3, 0x00, true, true},
+        {"wireframe", 4, 2, 0x15, true, false},
+        {"line lists", 2, 3, 0x15, true, true},
+        {"line strips", 3, 3, 0x00, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        raster::SetMaxThreads(1);
+        const std::vector<std::uint8_t> expected = Render(sc, c, false);
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < kW * kH * 4; ++i)
+            drawn += expected[i] != 90;
+        EXPECT_GT(drawn, 1000u) << c.name;
+        for (std::uint32_t threads = 1; threads <= most; ++threads)
+        {
+            raster::SetMaxThreads(threads);
+            EXPECT_TRUE(Render(sc, c, true) == expected) << c.name << ", " << threads << " threads";
+        }
+    }
+    raster::SetMaxThreads(~0u);
+}
+
+TEST(DrawLists, StatesWithOtherTargetsExecuteWhatCameBefore)
+{
+    // Two targets drawn alternately through one list: each state change to the other target
+    // executes the list first, so each target gets exactly its own draws, in order.
+    Scene sc = MakeScene();
+    const Case c{"blended", 4, 3, 0x15, true, false};
+    std::vector<std::uint8_t> a(kW * kH * 4, 90), b(kW * kH * 4, 90);
+    std::vector<std::uint8_t> a1 = a, b1 = b;
+    raster::PipelineState s = sc.state;
+    s.topology = c.topology;
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+    const float move[4] = {0, 0, 0, 0}, tint[4] = {1, 1, 1, 1};
+    raster::SetMaxThreads(~0u);
+    raster::Rasterizer r;
+    raster::DrawList list;
+    for (std::uint32_t first = 0; first + 3 <= 300; first += 3)
+    {
+        std::vector<std::uint8_t>& seq = (first / 3) % 3 == 0 ? b : a;
+        std::vector<std::uint8_t>& def = (first / 3) % 3 == 0 ? b1 : a1;
+        const raster::DrawCall call{false, 3, first, 0};
+        s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(move), 16};
+        s.ps.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(tint), 16};
+        s.target = {seq.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        r.Draw(s, call);
+        s.target = {def.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        list.SetState(s);
+        raster::ConstantBufferView vsc[platform::shader::kMaxConstantBuffers] = {};
+        raster::ConstantBufferView psc[platform::shader::kMaxConstantBuffers] = {};
+        vsc[0] = {list.Keep(move, 16), 16};
+        psc[0] = {list.Keep(tint, 16), 16};
+        list.Add(vsc, psc, call);
+    }
+    list.Execute();
+    EXPECT_EQ(list.Size(), 0u);
+    EXPECT_TRUE(a1 == a);
+    EXPECT_TRUE(b1 == b);
+    EXPECT_FALSE(a == std::vector<std::uint8_t>(kW * kH * 4, 90));
+}

@@ -21,6 +21,14 @@ struct Source
 
 std::atomic<const Source*> gSource{nullptr};
 
+struct Sink
+{
+    HorloTesting::SleepSink sleep;
+    void* user;
+};
+
+std::atomic<const Sink*> gSink{nullptr};
+
 std::int64_t MonotonicNanoseconds()
 {
     timespec now{};
@@ -56,6 +64,21 @@ void SetClockSource(ClockSource read, void* user)
     gSource.store(next, std::memory_order_release);
 }
 
+void SetSleepSink(SleepSink sleep, void* user)
+{
+    // Kept for the life of the process, as the clock sources are.
+    static std::mutex lock;
+    static auto* records = new std::vector<std::unique_ptr<Sink>>;
+    const Sink* next = nullptr;
+    if (sleep)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        records->push_back(std::make_unique<Sink>(Sink{sleep, user}));
+        next = records->back().get();
+    }
+    gSink.store(next, std::memory_order_release);
+}
+
 } // namespace HorloTesting
 
 AnimTimer::AnimTimer() : start(Now()) {}
@@ -70,6 +93,31 @@ void AnimTimer::Tic()
 AnimTime AnimTimer::Toc() const
 {
     return Now() - start;
+}
+
+AnimTime AnimTimer::Lap()
+{
+    const AnimTime now = Now();
+    const AnimTime ran = now - start;
+    start = now;
+    return ran;
+}
+
+void AnimTimer::Sleep(const AnimTime& span)
+{
+    const std::int64_t ns = span.Ticks() / AnimTime::TICKS_PER_NANOSECOND;
+    if (ns <= 0)
+        return;
+    if (const Sink* sink = gSink.load(std::memory_order_acquire))
+    {
+        sink->sleep(sink->user, ns);
+        return;
+    }
+    timespec length{};
+    length.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    length.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    // A signal ends the sleep early; the caller reads its clock again anyway.
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &length, nullptr);
 }
 
 } // namespace Veko

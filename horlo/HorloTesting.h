@@ -16,17 +16,27 @@ using ClockSource = std::int64_t (*)(void* user);
 // Every AnimTimer reads this source from now on; null restores the monotonic clock.
 HORLO_API void SetClockSource(ClockSource source, void* user);
 
-// A clock for tests: stands still unless moved, or advances by `step` after every reading.
-// Counts its readings. Installs itself on construction and restores the monotonic clock when
-// it goes.
+// AnimTimer::Sleep hands its span (in nanoseconds) to this sink from now on instead of
+// sleeping; null restores the real sleep.
+using SleepSink = void (*)(void* user, std::int64_t nanoseconds);
+HORLO_API void SetSleepSink(SleepSink sink, void* user);
+
+// A clock for tests: stands still unless moved, or advances by `step` after every reading; a
+// sleep moves it on by the span slept. Counts its readings and sleeps. Installs itself on
+// construction and restores the monotonic clock and the real sleep when it goes.
 class ManualClock
 {
 public:
     explicit ManualClock(std::int64_t startNs = 1'000'000'000) : now(startNs)
     {
         SetClockSource(&ManualClock::Read, this);
+        SetSleepSink(&ManualClock::Slept, this);
     }
-    ~ManualClock() { SetClockSource(nullptr, nullptr); }
+    ~ManualClock()
+    {
+        SetSleepSink(nullptr, nullptr);
+        SetClockSource(nullptr, nullptr);
+    }
     ManualClock(const ManualClock&) = delete;
     ManualClock& operator=(const ManualClock&) = delete;
 
@@ -39,6 +49,9 @@ public:
 
     std::int64_t Now() const { return now; }
     long Readings() const { return readings; }
+    long Sleeps() const { return sleeps; }
+    // Nanoseconds slept in all.
+    std::int64_t SleptNs() const { return slept; }
 
 private:
     static std::int64_t Read(void* user)
@@ -50,9 +63,19 @@ private:
         return value;
     }
 
+    static void Slept(void* user, std::int64_t ns)
+    {
+        auto* self = static_cast<ManualClock*>(user);
+        ++self->sleeps;
+        self->slept += ns;
+        self->now += ns;
+    }
+
     std::int64_t now;
     std::int64_t step = 0;
     long readings = 0;
+    long sleeps = 0;
+    std::int64_t slept = 0;
 };
 
 } // namespace Veko::HorloTesting

@@ -4,6 +4,8 @@
 
 #include "winapi/kernel32.h"
 
+#include <cstring>
+
 using namespace platform::user;
 
 namespace
@@ -232,6 +234,14 @@ extern "C" SHORT WINAPI GetKeyState(int virtualKey)
         return 0;
     const BYTE entry = GetState().keyState[virtualKey];
     return static_cast<SHORT>(((entry & 0x80) ? 0x8000 : 0) | (entry & 0x01));
+}
+
+extern "C" BOOL WINAPI GetKeyboardState(BYTE* keyState)
+{
+    if (!keyState)
+        return FALSE;
+    std::memcpy(keyState, GetState().keyState, sizeof GetState().keyState);
+    return TRUE;
 }
 
 extern "C" SHORT WINAPI GetAsyncKeyState(int virtualKey)

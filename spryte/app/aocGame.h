@@ -35,12 +35,22 @@ public:
     virtual void Render() = 0;
 
     // Runs the game to its end. Afterwards the only thing left to do with the object is to
-    // destroy it.
+    // destroy it: a second Run returns at once with a warning. An exception thrown out of a
+    // hook ends the run as a failed start does (UnloadContent when LoadContent had finished,
+    // then everything is released) and reaches the caller unchanged.
     void Run();
+
+    // Ends the frame loop as the window's close button does: the frame under way runs to its
+    // end (called before the first frame: the first frame), then UnloadContent and the
+    // teardown follow.
+    void Quit();
 
     // Seconds since construction or the last ResetTime.
     float GetTime();
     void ResetTime();
+    // The last frame's duration in seconds, from its start to the start of the frame under way
+    // (present to present); 0 in the first frame and before it.
+    float GetFrameTime();
 
     // The stored size (what was asked for, whatever the window's client area became).
     float GetScreenWidth();

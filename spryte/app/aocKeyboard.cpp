@@ -1,5 +1,6 @@
 #include "aocKeyboard.h"
 
+#include "EngineState.h"
 #include "Platform.h"
 
 namespace Veko
@@ -48,6 +49,16 @@ bool aocKeyboard::KeyPressed(VEKO_KEY key)
     // Bit 15 is the key's down state; bit 0, the toggle, is no part of the answer.
     const auto state = static_cast<unsigned short>(GetKeyState(static_cast<int>(key)));
     return (state & 0x8000u) != 0;
+}
+
+bool aocKeyboard::KeyWentDown(VEKO_KEY key)
+{
+    return EngineState::WentDown(static_cast<int>(key));
+}
+
+bool aocKeyboard::KeyWentUp(VEKO_KEY key)
+{
+    return EngineState::WentUp(static_cast<int>(key));
 }
 
 } // namespace Veko

@@ -139,6 +139,13 @@ public:
     // state follows the frame's message pump, not the key itself. Only on the thread that runs
     // the game.
     static bool KeyPressed(VEKO_KEY key);
+
+    // True when the key went down (up) during this frame's message pump: for the frame's
+    // Update and Render, the edges between the last frame's key state and this one's. A key
+    // pressed and released within one frame went both down and up. Only on the thread that
+    // runs the game.
+    static bool KeyWentDown(VEKO_KEY key);
+    static bool KeyWentUp(VEKO_KEY key);
 };
 
 } // namespace Veko

@@ -1,5 +1,6 @@
 #include "aocMouse.h"
 
+#include "EngineState.h"
 #include "Platform.h"
 #include "aocGame.h"
 #include "igpGame.h"
@@ -33,6 +34,16 @@ bool aocMouse::KeyPressed(VEKO_MOUSE_KEY key)
 {
     const auto state = static_cast<unsigned short>(GetAsyncKeyState(static_cast<int>(key)));
     return (state & 0x8000u) != 0;
+}
+
+bool aocMouse::KeyWentDown(VEKO_MOUSE_KEY key)
+{
+    return EngineState::WentDown(static_cast<int>(key));
+}
+
+bool aocMouse::KeyWentUp(VEKO_MOUSE_KEY key)
+{
+    return EngineState::WentUp(static_cast<int>(key));
 }
 
 bool aocMouse::GetCursorPosition(aocVec2D& pos)

@@ -33,6 +33,11 @@ public:
 
     // True while the button is physically down at the moment of the call.
     static bool KeyPressed(VEKO_MOUSE_KEY key);
+    // True when the button went down (up) during this frame's message pump, that is a button
+    // message of the game's window changed it; both for a click within one frame. Unlike
+    // KeyPressed these follow the pump, as the keyboard's queries do.
+    static bool KeyWentDown(VEKO_MOUSE_KEY key);
+    static bool KeyWentUp(VEKO_MOUSE_KEY key);
 
     // The cursor relative to the client area, y flipped to grow upwards from the bottom edge.
     // False when the cursor lies outside 0..width x 0..height (both bounds inclusive, the size

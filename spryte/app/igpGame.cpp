@@ -5,6 +5,7 @@
 #include "aocMouse.h"
 
 #include "EngineState.h"
+#include "FramePacing.h"
 #include "aocGame.h"
 #include "igpDirectXDeviceMan.h"
 #include "igpGameMan.h"
@@ -17,6 +18,8 @@ namespace Veko
 namespace EngineState
 {
 AnimTimer frameTimer;
+AnimTime lastFrameDuration;
+long framesStarted = 0;
 } // namespace EngineState
 
 igpGame::igpGame(aocGame* game) : Engine("Default", 400, 300), pGame(game) {}
@@ -55,6 +58,8 @@ void igpGame::privPostInitialize()
 
 void igpGame::privPreLoadContent()
 {
+    EngineState::framesStarted = 0;
+    EngineState::lastFrameDuration = AnimTime(AnimTime::ZERO);
     igpGameMan::Create(this);
     privCreateContent();
 }
@@ -63,12 +68,22 @@ void igpGame::privPostLoadContent() {}
 
 void igpGame::privPreUpdate()
 {
-    EngineState::frameTimer.Tic();
+    // One reading of the clock restarts the frame timer and measures the frame before.
+    const AnimTime ran = EngineState::frameTimer.Lap();
+    EngineState::lastFrameDuration =
+        EngineState::framesStarted++ > 0 ? ran : AnimTime(AnimTime::ZERO);
+
+    // Ctrl-C or SIGTERM: the window closes as by its close button, in this frame's pump.
+    if (EngineState::TakeStopRequest())
+        Close();
+
     // The queue hands out WM_QUIT only once it is otherwise empty, so after the pump the record
     // holds WM_QUIT exactly when the quit was asked for.
+    EngineState::BeginFrameInput();
     MSG& message = EngineState::message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
     {
+        EngineState::NoteMessageTaken();
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
@@ -82,17 +97,7 @@ void igpGame::privPreRender()
 
 void igpGame::privPostRender()
 {
-    const AnimTime period(AnimTime::FRAME);
-    const AnimTime fine(AnimTime::MICROSECOND);
-
-    AnimTime elapsed = EngineState::frameTimer.Toc();
-    const int periods = AnimTime::Quotient(elapsed, period);
-    const AnimTime deadline = (periods + 1) * period - 500 * fine;
-    // Spin to just before the end of the current period; the synchronised present waits out
-    // the rest.
-    while (elapsed < deadline)
-        elapsed = EngineState::frameTimer.Toc();
-
+    FramePacing::WaitForDeadline(EngineState::frameTimer);
     pSwapChain->Present(1, 0);
 }
 
@@ -133,6 +138,24 @@ float igpGame::GetTime()
 void igpGame::ResetTime()
 {
     gameTimer.Tic();
+}
+
+float igpGame::GetFrameTime()
+{
+    // Ticks are 1/60 ns: exact in double, then rounded once to float.
+    const double seconds = static_cast<double>(EngineState::lastFrameDuration.Ticks()) /
+                           (static_cast<double>(AnimTime::TICKS_PER_NANOSECOND) * 1e9);
+    return static_cast<float>(seconds);
+}
+
+void igpGame::Close()
+{
+    // The close button's path: WM_CLOSE destroys the window, whose WM_DESTROY posts the quit.
+    // Without a window (before it is made, or after it went) the quit is posted straight away.
+    if (hWnd && IsWindow(hWnd))
+        PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    else
+        PostQuitMessage(0);
 }
 
 void igpGame::SetWidthHeight(int w, int h)

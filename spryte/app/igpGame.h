@@ -30,6 +30,12 @@ public:
     // Seconds (in whole microseconds) since construction or the last ResetTime.
     float GetTime();
     void ResetTime();
+    // Seconds from the start of the last frame to the start of the frame under way; 0 in the
+    // first frame and before it.
+    float GetFrameTime();
+    // Ends the frame loop as the window's close button does: the frame under way (before the
+    // first frame, the first) runs to its end, then the game unloads and everything goes.
+    void Close();
 
     void SetWidthHeight(int width, int height);
     void SetClearColor(float red, float green, float blue, float alpha);

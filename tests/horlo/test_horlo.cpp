@@ -151,4 +151,59 @@ TEST(AnimTimer, RemovingTheTestClockRestoresTheRealOne)
     EXPECT_FALSE(timer.Toc() < AnimTime());
 }
 
+// Lap is Tic and the Toc before it on one reading: nothing between the two is lost.
+TEST(AnimTimer, LapMeasuresAndRestartsOnOneReading)
+{
+    ManualClock clock;
+    clock.SetStep(1000);
+    AnimTimer timer;
+    clock.Advance(5'000'000);
+    const long before = clock.Readings();
+    const AnimTime lap = timer.Lap();
+    EXPECT_EQ(clock.Readings() - before, 1);
+    // 5 ms moved, plus the step after the construction's reading.
+    EXPECT_EQ(lap, AnimTime::FromNanoseconds(5'001'000));
+    // The next reading is one step after the lap's.
+    EXPECT_EQ(timer.Toc(), AnimTime(AnimTime::MICROSECOND));
+}
+
+struct SleepCase
+{
+    const char* what;
+    AnimTime span;
+    long sleeps;          // sleeps the test clock saw
+    std::int64_t movedNs; // how far they moved it
+};
+
+TEST(AnimTimer, SleepMovesTheTestClockOnBySpan)
+{
+    const SleepCase cases[] = {
+        {"2 ms", 2 * AnimTime(AnimTime::MILLISECOND), 1, 2'000'000},
+        {"a frame, in whole nanoseconds", AnimTime(AnimTime::FRAME), 1, 16'666'666},
+        {"zero: no sleep", AnimTime(AnimTime::ZERO), 0, 0},
+        {"negative: no sleep", -AnimTime(AnimTime::SECOND), 0, 0},
+    };
+    for (const SleepCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        AnimTimer timer;
+        AnimTimer::Sleep(c.span);
+        EXPECT_EQ(clock.Sleeps(), c.sleeps);
+        EXPECT_EQ(clock.SleptNs(), c.movedNs);
+        EXPECT_EQ(timer.Toc(), AnimTime::FromNanoseconds(c.movedNs));
+    }
+}
+
+TEST(AnimTimer, SleepOnTheRealClockLastsAtLeastItsSpan)
+{
+    {
+        ManualClock clock; // goes, and takes its sleep sink with it
+    }
+    AnimTimer timer;
+    const AnimTime span = 2 * AnimTime(AnimTime::MILLISECOND);
+    AnimTimer::Sleep(span);
+    EXPECT_FALSE(timer.Toc() < span);
+}
+
 } // namespace

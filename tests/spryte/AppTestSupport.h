@@ -86,6 +86,11 @@ private:
 
 int CountCalls(const char* name);
 
+// What `body` writes to standard error (file descriptor 2), which it does not reach meanwhile.
+std::string StderrOf(const std::function<void()>& body);
+// The lines of a text that start with "spryte: warning: ".
+std::vector<std::string> WarningLines(const std::string& text);
+
 // Where the refresh-rate query's DXGI calls fail.
 enum class DxgiFailure
 {

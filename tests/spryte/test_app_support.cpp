@@ -6,6 +6,7 @@
 #include "winapi/user32.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -60,6 +61,42 @@ int CountCalls(const char* name)
     for (const d3dt::RecordedCall& call : d3dt::RecordedCalls())
         n += call.name == name;
     return n;
+}
+
+std::string StderrOf(const std::function<void()>& body)
+{
+    std::fflush(stderr);
+    std::FILE* sink = std::tmpfile();
+    const int saved = dup(2);
+    dup2(fileno(sink), 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    std::rewind(sink);
+    char chunk[512];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, sink)) > 0;)
+        text.append(chunk, n);
+    std::fclose(sink);
+    return text;
+}
+
+std::vector<std::string> WarningLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("spryte: warning: ", 0) == 0)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
 }
 
 void ScriptedGame::Log(const char* hook, int inFrame)

@@ -545,6 +545,8 @@ extern "C"
     // down at the moment of the call. A value outside 0 to 255 names no key: both return 0.
     WINAPI_EXPORT SHORT WINAPI GetKeyState(int virtualKey);
     WINAPI_EXPORT SHORT WINAPI GetAsyncKeyState(int virtualKey);
+    // All 256 entries of the GetKeyState table at once, one byte each: 0x80 down, 0x01 toggled.
+    WINAPI_EXPORT BOOL WINAPI GetKeyboardState(BYTE* keyState);
     // The cursor in screen coordinates.
     WINAPI_EXPORT BOOL WINAPI GetCursorPos(LPPOINT point);
     WINAPI_EXPORT BOOL WINAPI SetCursorPos(int x, int y);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Veko
@@ -81,7 +83,7 @@ void LoadBanner::ShowOnce()
     std::fflush(stdout);
 }
 
-void LoadBanner::CleanUpOnce()
+void LoadBanner::CleanUpOnce(int folder)
 {
     LoadBanner& self = Instance();
     {
@@ -91,18 +93,29 @@ void LoadBanner::CleanUpOnce()
         self.cleanedUp = true;
     }
     // The same effect as deleting ".\Veko\*.bin": every regular file whose name ends in
-    // ".bin"; the folder itself stays.
-    DIR* folder = opendir(CounterFile::Folder);
-    if (!folder)
+    // ".bin"; the folder itself stays. Every name is taken relative to the folder as it was
+    // opened, so that nothing outside it is reached.
+    const int listing = dup(folder);
+    if (listing < 0)
         return;
-    while (dirent* entry = readdir(folder))
+    DIR* entries = fdopendir(listing);
+    if (!entries)
+    {
+        close(listing);
+        return;
+    }
+    rewinddir(entries);
+    while (dirent* entry = readdir(entries))
     {
         const std::size_t length = std::strlen(entry->d_name);
         if (length < 4 || std::strcmp(entry->d_name + length - 4, ".bin") != 0)
             continue;
-        unlinkat(dirfd(folder), entry->d_name, 0);
+        struct stat info;
+        if (fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            unlinkat(folder, entry->d_name, 0);
     }
-    closedir(folder);
+    closedir(entries);
 }
 
 } // namespace Veko

@@ -17,8 +17,9 @@ public:
     // then lines 1 to 10 to standard output.
     static void ShowOnce();
 
-    // Deletes every ".bin" file of the work folder, at most once per library.
-    static void CleanUpOnce();
+    // Deletes every regular ".bin" file of the work folder, open as `folder`, at most once per
+    // library. Links and other kinds of file stay, and so does what a link points to.
+    static void CleanUpOnce(int folder);
 
 private:
     LoadBanner() = default;

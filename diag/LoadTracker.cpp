@@ -3,9 +3,12 @@
 #include "LoadBanner.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Veko
 {
@@ -15,39 +18,113 @@ namespace
 // Trackers of this library alive now; reported for tests through VekoDiagLiveTrackers.
 std::atomic<int> liveTrackers{0};
 
-void CounterPath(char (&path)[512])
+// The work folder, opened without following a symbolic link and locked for one step on the
+// count. Games started together in one folder share the counter file; the lock on the folder
+// makes each read, change and write of it (and the clean-up at zero) one step, and since the
+// folder itself stays, a game that waits for the lock never holds a counter file another one
+// has just deleted.
+class LockedFolder
 {
-    std::snprintf(path, sizeof path, "%s/%s", CounterFile::Folder, CounterFile::Name);
+public:
+    enum class State
+    {
+        Locked,
+        Missing, // no folder, and none could be made
+        Unusable // something else than a folder stands in its place (a link, a file, ...)
+    };
+
+    explicit LockedFolder(bool make)
+    {
+        fd = Open();
+        if (fd < 0 && errno == ENOENT && make)
+        {
+            mkdir(CounterFile::Folder, 0777);
+            fd = Open();
+        }
+        if (fd < 0)
+        {
+            state = errno == ENOENT || errno == EACCES ? State::Missing : State::Unusable;
+            return;
+        }
+        int locked;
+        do
+            locked = flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        state = State::Locked;
+    }
+    ~LockedFolder()
+    {
+        if (fd >= 0)
+            close(fd); // releases the lock
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+    State state = State::Missing;
+    int fd = -1;
+
+private:
+    static int Open()
+    {
+        return open(CounterFile::Folder,
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+};
+
+enum class Counter
+{
+    Opened,
+    Missing,
+    Unusable // not a regular file: a pipe, a folder, a device, a socket or a link
+};
+
+// Opens the counter file for reading and writing, only when it is a regular file: the kind is
+// checked before opening, and the open neither blocks nor follows a link.
+Counter OpenCounter(int folder, int& fd)
+{
+    struct stat info;
+    if (fstatat(folder, CounterFile::Name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Counter::Missing : Counter::Unusable;
+    if (!S_ISREG(info.st_mode))
+        return Counter::Unusable;
+    fd = openat(folder, CounterFile::Name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Counter::Unusable;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        close(fd);
+        fd = -1;
+        return Counter::Unusable;
+    }
+    return Counter::Opened;
 }
 
-// Reads the count; false when the file does not open. A short file leaves `count` as it is.
-bool ReadCount(const char* path, std::int32_t& count)
+int CreateCounter(int folder, int flags)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
+    return openat(folder, CounterFile::Name,
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | flags, 0666);
+}
+
+// The count the file holds; a file shorter than four bytes leaves `count` as it is.
+void ReadCount(int fd, std::int32_t& count)
+{
     unsigned char bytes[4];
-    if (std::fread(bytes, 1, 4, file) == 4)
+    if (pread(fd, bytes, 4, 0) == 4)
         count = static_cast<std::int32_t>(std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
                                           std::uint32_t(bytes[2]) << 16 |
                                           std::uint32_t(bytes[3]) << 24);
-    std::fclose(file);
-    return true;
 }
 
-// Replaces the file's contents with the count. An unwritable folder loses the count but
-// never stops the library from loading.
-void WriteCount(const char* path, std::int32_t count)
+// Replaces the file's contents with the count. A failed write loses the count but never stops
+// the library from loading.
+void WriteCount(int fd, std::int32_t count)
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return;
     const std::uint32_t value = static_cast<std::uint32_t>(count);
     const unsigned char bytes[4] = {
         static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
         static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    std::fwrite(bytes, 1, 4, file);
-    std::fclose(file);
+    if (pwrite(fd, bytes, 4, 0) == 4 && ftruncate(fd, 4) != 0)
+        return; // a longer file keeps its tail; the count is still its first four bytes
 }
 
 // The count moves as a 32-bit counter: past either end of its range it wraps around, whatever
@@ -62,18 +139,35 @@ std::int32_t Step(std::int32_t count, int by)
 LoadTracker::LoadTracker()
 {
     ++liveTrackers;
-    char path[512];
-    CounterPath(path);
-    std::int32_t count = CounterFile::Unread;
     bool firstAttach = false;
-    if (!ReadCount(path, count))
     {
-        mkdir(CounterFile::Folder, 0777);
-        count = 0;
-        WriteCount(path, count);
-        firstAttach = true;
+        LockedFolder folder(true);
+        if (folder.state == LockedFolder::State::Missing)
+            firstAttach = true; // no counter file, and none can be made: counted nowhere
+        else if (folder.state == LockedFolder::State::Locked)
+        {
+            int fd = -1;
+            std::int32_t count = CounterFile::Unread;
+            switch (OpenCounter(folder.fd, fd))
+            {
+            case Counter::Missing:
+                fd = CreateCounter(folder.fd, O_EXCL);
+                count = 0;
+                firstAttach = true;
+                break;
+            case Counter::Opened:
+                ReadCount(fd, count);
+                break;
+            case Counter::Unusable:
+                break;
+            }
+            if (fd >= 0)
+            {
+                WriteCount(fd, Step(count, 1));
+                close(fd);
+            }
+        }
     }
-    WriteCount(path, Step(count, 1));
     if (firstAttach)
         LoadBanner::ShowOnce();
 }
@@ -81,14 +175,30 @@ LoadTracker::LoadTracker()
 LoadTracker::~LoadTracker()
 {
     --liveTrackers;
-    char path[512];
-    CounterPath(path);
+    LockedFolder folder(false);
+    if (folder.state != LockedFolder::State::Locked)
+        return;
+    int fd = -1;
     std::int32_t count = CounterFile::Unread;
-    ReadCount(path, count);
+    switch (OpenCounter(folder.fd, fd))
+    {
+    case Counter::Missing:
+        // Gone while counted (removed by hand): counts down from the unread value.
+        fd = CreateCounter(folder.fd, 0);
+        break;
+    case Counter::Opened:
+        ReadCount(fd, count);
+        break;
+    case Counter::Unusable:
+        return;
+    }
+    if (fd < 0)
+        return;
     const std::int32_t left = Step(count, -1);
-    WriteCount(path, left);
+    WriteCount(fd, left);
+    close(fd);
     if (left == 0)
-        LoadBanner::CleanUpOnce();
+        LoadBanner::CleanUpOnce(folder.fd); // still locked: no game counts meanwhile
 }
 
 } // namespace Veko

@@ -1,9 +1,13 @@
 #include "File.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,20 +27,91 @@ std::FILE* AsFile(File::Handle fh)
     return static_cast<std::FILE*>(fh);
 }
 
+// Why the last Open on this thread failed, for the caller's message.
+thread_local std::string lastOpenFailure;
+
+const char* KindText(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder, not a file";
+    if (S_ISFIFO(mode))
+        return "a named pipe, not a file";
+    if (S_ISSOCK(mode))
+        return "a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device, not a file";
+    return "not a regular file";
+}
+
+int OpenFlags(File::Mode mode)
+{
+    switch (mode)
+    {
+    case File::Mode::READ:
+        return O_RDONLY;
+    case File::Mode::WRITE:
+        return O_WRONLY | O_CREAT;
+    case File::Mode::READ_WRITE:
+        return O_RDWR;
+    }
+    return -1;
+}
+
 // Opens only regular files. A folder opens for reading as well (and tells the largest offset
 // there is as its size), and a pipe or device has no size at all: neither is a file to read.
-std::FILE* OpenRegular(const char* path, const char* how)
+// The kind is checked before anything waits: the open does not block (a named pipe without a
+// writer would block a plain open for ever), and a file opened to be written is emptied only
+// once it is known to be a regular file. Records why a name fails.
+std::FILE* OpenRegular(const char* path, File::Mode mode, const char* how)
 {
-    std::FILE* file = std::fopen(path, how);
+    const int fd = ::open(path, OpenFlags(mode) | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        lastOpenFailure = std::strerror(errno);
+        return nullptr;
+    }
     struct stat info
     {
     };
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)))
+    if (fstat(fd, &info) != 0)
     {
-        std::fclose(file);
+        lastOpenFailure = std::strerror(errno);
+        ::close(fd);
         return nullptr;
     }
+    if (!S_ISREG(info.st_mode))
+    {
+        lastOpenFailure = KindText(info.st_mode);
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        (mode == File::Mode::WRITE && ftruncate(fd, 0) != 0))
+    {
+        lastOpenFailure = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, how);
+    if (!file)
+    {
+        lastOpenFailure = std::strerror(errno);
+        ::close(fd);
+    }
     return file;
+}
+
+// The folder of the running program, or empty when it cannot be told.
+const fs::path& ExecutableFolder()
+{
+    static const fs::path folder = []
+    {
+        std::error_code ec;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? fs::path() : program.parent_path();
+    }();
+    return folder;
 }
 
 // The installed data folder, found from where this library was loaded from.
@@ -116,17 +191,26 @@ File::Error File::Open(Handle& fh, const char* fileName, Mode mode)
     fh = nullptr;
     const char* how = ModeText(mode);
     if (!fileName || !*fileName || !how)
+    {
+        lastOpenFailure = !how ? "not a mode to open a file in" : "no file name";
         return Error::OPEN_FAIL;
+    }
 
-    std::FILE* file = OpenRegular(fileName, how);
+    std::FILE* file = OpenRegular(fileName, mode, how);
     if (!file && mode == Mode::READ && IsPlainRelative(fileName))
     {
+        // The reason given is that of the name as given, the one its author meant.
+        const std::string asGiven = lastOpenFailure;
+        if (!ExecutableFolder().empty())
+            file = OpenRegular((ExecutableFolder() / fileName).c_str(), mode, how);
         for (const fs::path& folder : DataFolders())
         {
-            file = OpenRegular((folder / fileName).c_str(), how);
             if (file)
                 break;
+            file = OpenRegular((folder / fileName).c_str(), mode, how);
         }
+        if (!file)
+            lastOpenFailure = asGiven;
     }
     if (!file)
         return Error::OPEN_FAIL;
@@ -203,6 +287,11 @@ File::Error File::Flush(Handle fh)
     if (!fh)
         return Error::BAD_HANDLE;
     return std::fflush(AsFile(fh)) == 0 ? Error::SUCCESS : Error::FLUSH_FAIL;
+}
+
+const char* File::LastOpenFailure()
+{
+    return lastOpenFailure.c_str();
 }
 
 const char* File::DataFolder()

@@ -1,10 +1,13 @@
 // File: binary file access through an opaque handle.
 //
-// Open resolves a name in two steps: first as given (relative names from the current
-// directory); when a file to be read is not there and the name is a plain relative path (not
-// absolute, no ".." component), in Spryte's data folder: the installed share folder next to
-// this library, else the build tree's asset folder. A game started from any directory thus
-// finds the default images.
+// Open resolves a name in steps: first as given (relative names from the current directory);
+// when a file to be read is not there and the name is a plain relative path (not absolute, no
+// ".." component), beside the running program, then in Spryte's data folder: the installed
+// share folder next to this library, else the build tree's asset folder. A game started from
+// any directory thus finds its own files and the default images.
+//
+// Only regular files open. Telling the kind never waits: a named pipe, a device, a socket or a
+// folder is refused at once.
 #pragma once
 
 #include "StowlyExport.h"
@@ -48,6 +51,9 @@ public:
 
     // On success the handle is valid until Close; on failure it is null.
     static Error Open(Handle& fh, const char* fileName, Mode mode);
+    // Why the last Open of this thread that failed did so ("No such file or directory", "a
+    // folder, not a file", ...), for the name as given.
+    static const char* LastOpenFailure();
     // Closes the file and nulls the handle.
     static Error Close(Handle& fh);
     static Error Write(Handle fh, const void* buffer, std::size_t size);

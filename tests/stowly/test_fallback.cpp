@@ -1,6 +1,6 @@
-// Stowly's data-folder fallback, on a build of the library whose installed share folder
-// (probe/share/spryte beside probe/lib) and build-tree asset folder (probe/assets) the test
-// fills itself.
+// Stowly's fallback for plain relative names, on a build of the library whose installed share
+// folder (probe/share/spryte beside probe/lib) and build-tree asset folder (probe/assets) the
+// test fills itself; the folder of this test program comes before both.
 
 #include "File.h"
 
@@ -20,6 +20,11 @@ namespace fs = std::filesystem;
 const fs::path kRoot = STOWLY_PROBE_ROOT;
 const fs::path kShare = kRoot / "share" / "spryte";
 const fs::path kAssets = kRoot / "assets";
+// Beside this program; the names carry the process so that other programs of the folder are
+// not disturbed.
+const fs::path kProgramFolder = fs::read_symlink("/proc/self/exe").parent_path();
+const std::string kBeside = "stowly_beside_" + std::to_string(getpid()) + ".bin";
+const std::string kBesideOnly = "stowly_beside_only_" + std::to_string(getpid()) + ".bin";
 
 void Put(const fs::path& file, const std::string& text)
 {
@@ -66,10 +71,18 @@ protected:
         Put(work / "both.bin", "current directory");
         Put(kRoot / "escaped.bin", "escaped");
         Put(kShare.parent_path() / "escaped.bin", "escaped");
+        Put(kProgramFolder / kBeside, "beside the program");
+        Put(kShare / kBeside, "share");
+        Put(kProgramFolder / kBesideOnly, "beside the program only");
         previous = fs::current_path();
         fs::current_path(work);
     }
-    static void TearDownTestSuite() { fs::current_path(previous); }
+    static void TearDownTestSuite()
+    {
+        fs::current_path(previous);
+        fs::remove(kProgramFolder / kBeside);
+        fs::remove(kProgramFolder / kBesideOnly);
+    }
 
     static fs::path work;
     static fs::path previous;
@@ -92,6 +105,17 @@ TEST_F(Fallback, InstalledShareFolderComesBeforeTheBuildTree)
     Put(work / "both.bin", "current directory");
     ASSERT_NE(File::DataFolder(), nullptr);
     EXPECT_TRUE(fs::equivalent(File::DataFolder(), kShare));
+}
+
+TEST_F(Fallback, BesideTheProgramComesAfterTheWorkingDirectoryAndBeforeTheDataFolder)
+{
+    EXPECT_EQ(ContentOf(kBeside.c_str()), "beside the program");
+    EXPECT_EQ(ContentOf(kBesideOnly.c_str()), "beside the program only");
+    Put(work / kBeside, "current directory");
+    EXPECT_EQ(ContentOf(kBeside.c_str()), "current directory");
+    fs::remove(work / kBeside);
+    // Writing never looks there.
+    EXPECT_EQ(ContentOf(kBesideOnly.c_str(), File::Mode::READ_WRITE), "");
 }
 
 TEST_F(Fallback, OnlyPlainRelativeNamesFallBack)

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,6 +145,66 @@ TEST_F(FileTest, MissingFilesAndBadHandles)
     EXPECT_EQ(File::Seek(nullptr, File::Position::BEGIN, 0), File::Error::BAD_HANDLE);
     EXPECT_EQ(File::Tell(nullptr, at), File::Error::BAD_HANDLE);
     EXPECT_EQ(File::Close(fh), File::Error::BAD_HANDLE);
+}
+
+// Only regular files open, and telling the kind never waits: a named pipe without a writer
+// would block a plain open for ever (this test then never ends). Why a name fails is told.
+TEST_F(FileTest, NamesThatAreNoFilesFailAtOnceWithTheirReason)
+{
+    const fs::path pipe = folder / "pipe.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path socketPath = folder / "socket.bin";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    const struct
+    {
+        std::string name;
+        File::Mode mode;
+        const char* reason;
+    } cases[] = {
+        {pipe.string(), File::Mode::READ, "a named pipe, not a file"},
+        {pipe.string(), File::Mode::READ_WRITE, "a named pipe, not a file"},
+        {folder.string(), File::Mode::READ, "a folder, not a file"},
+        {"/dev/null", File::Mode::READ, "a device, not a file"},
+        {"/dev/null", File::Mode::WRITE, "a device, not a file"},
+        {(folder / "absent.bin").string(), File::Mode::READ, std::strerror(ENOENT)},
+        {"", File::Mode::READ, "no file name"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        File::Handle fh = reinterpret_cast<File::Handle>(0x1);
+        EXPECT_EQ(File::Open(fh, c.name.c_str(), c.mode), File::Error::OPEN_FAIL);
+        EXPECT_EQ(fh, nullptr);
+        EXPECT_STREQ(File::LastOpenFailure(), c.reason);
+    }
+    // A socket cannot be opened at all; that it fails is enough.
+    File::Handle fh = nullptr;
+    EXPECT_EQ(File::Open(fh, socketPath.c_str(), File::Mode::READ), File::Error::OPEN_FAIL);
+    close(sock);
+    EXPECT_TRUE(fs::is_fifo(pipe)) << "the pipe is still there";
+}
+
+// A file opened to be written is emptied only once it is known to be a regular file, and a
+// regular file opened for writing starts empty.
+TEST_F(FileTest, WritingEmptiesRegularFilesOnly)
+{
+    WriteSample("old contents");
+    File::Handle fh = nullptr;
+    ASSERT_EQ(File::Open(fh, path.c_str(), File::Mode::WRITE), File::Error::SUCCESS);
+    EXPECT_EQ(File::Write(fh, "new", 3), File::Error::SUCCESS);
+    EXPECT_EQ(File::Close(fh), File::Error::SUCCESS);
+    EXPECT_EQ(fs::file_size(path), 3u);
+
+    const fs::path pipe = folder / "pipe.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(File::Open(fh, pipe.c_str(), File::Mode::WRITE), File::Error::OPEN_FAIL);
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 TEST(FileDataFolder, BuildTreeAssetFolderIsTheFallback)

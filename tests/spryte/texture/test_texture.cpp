@@ -28,47 +28,6 @@ struct TextureProbe : aocTexture
     igpTexture* Igp() const { return pIgpTexture; }
 };
 
-void ExpectLoaded(const igpTexture& tex, std::uint32_t width, std::uint32_t height,
-                  DXGI_FORMAT format, bool alpha, const Bytes& pixels)
-{
-    EXPECT_EQ(tex.width, width);
-    EXPECT_EQ(tex.height, height);
-    EXPECT_EQ(tex.hasAlpha, alpha);
-    EXPECT_EQ(tex.HasAlpha(), alpha);
-    EXPECT_EQ(tex.textureSlot, 0u);
-    EXPECT_EQ(tex.samplerSlot, 0u);
-    ASSERT_NE(tex.pTexture2D, nullptr);
-    ASSERT_NE(tex.pShaderResourceView, nullptr);
-    ASSERT_NE(tex.pSampler, nullptr);
-
-    D3D11_TEXTURE2D_DESC td{};
-    tex.pTexture2D->GetDesc(&td);
-    EXPECT_EQ(td.Width, width);
-    EXPECT_EQ(td.Height, height);
-    EXPECT_EQ(td.MipLevels, 1u);
-    EXPECT_EQ(td.ArraySize, 1u);
-    EXPECT_EQ(td.Format, format);
-    EXPECT_EQ(td.SampleDesc.Count, 1u);
-    EXPECT_EQ(td.SampleDesc.Quality, 0u);
-    EXPECT_EQ(td.Usage, D3D11_USAGE_DEFAULT);
-    EXPECT_EQ(td.BindFlags, UINT(D3D11_BIND_SHADER_RESOURCE));
-    EXPECT_EQ(td.CPUAccessFlags, 0u);
-    EXPECT_EQ(td.MiscFlags, 0u);
-    EXPECT_EQ(t::ResourceBytes(tex.pTexture2D), pixels);
-
-    D3D11_SHADER_RESOURCE_VIEW_DESC vd{};
-    tex.pShaderResourceView->GetDesc(&vd);
-    EXPECT_EQ(vd.Format, format);
-    EXPECT_EQ(vd.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE2D);
-    EXPECT_EQ(vd.Texture2D.MostDetailedMip, 0u);
-    EXPECT_EQ(vd.Texture2D.MipLevels, 1u);
-    ID3D11Resource* viewed = nullptr;
-    tex.pShaderResourceView->GetResource(&viewed);
-    EXPECT_EQ(viewed, static_cast<ID3D11Resource*>(tex.pTexture2D));
-    if (viewed)
-        viewed->Release();
-}
-
 void ExpectSampler(ID3D11SamplerState* sampler, D3D11_FILTER filter)
 {
     ASSERT_NE(sampler, nullptr);
@@ -129,10 +88,7 @@ TEST_F(TextureTest, EachKindGivesItsFormatAlphaAndPixels)
 
 TEST_F(TextureTest, DefaultImagesAndTheFallbackAreSolidHotPink)
 {
-    Bytes hotPink;
-    for (int i = 0; i < 16 * 16; ++i)
-        hotPink.insert(hotPink.end(), {255, 105, 180, 255});
-
+    const Bytes hotPink = HotPinkPixels();
     const std::string missing = (scratch / "missing.t.veko").string();
     const char* const names[] = {"HotPink.t.veko", "HotPink.t.proto.veko", missing.c_str(), "",
                                  nullptr};
@@ -155,52 +111,64 @@ TEST_F(TextureTest, DefaultImagesAndTheFallbackAreSolidHotPink)
     }
 }
 
-TEST_F(TextureTest, FilesTheDeviceMustNotTakeLeaveOnlyTheSampler)
+// A file that opens but holds no usable image shows the default image, as a missing one does:
+// an empty texture would draw nothing and say nothing.
+TEST_F(TextureTest, FilesThatHoldNoUsableImageShowTheDefaultImage)
 {
     struct Case
     {
         const char* label;
         Bytes file;
-        std::uint32_t width, height;
-        bool alpha;
     };
     const Bytes whole = TextureFile(2, 2, 1, PixelPattern(2));
     const Case cases[] = {
-        {"kind 5", TextureFile(5, 2, 1, PixelPattern(2)), 2, 1, false},
-        {"kind -1", TextureFile(-1, 2, 1, PixelPattern(2)), 2, 1, false},
-        {"kind 4", TextureFile(4, 1, 1, PixelPattern(1)), 1, 1, false},
-        {"zero width", TextureFile(2, 0, 1, {}), 0, 1, true},
-        {"zero height", TextureFile(3, 2, 0, PixelPattern(2)), 2, 0, true},
-        {"header only", TextureFile(2, 2, 1, {}), 2, 1, true},
-        {"last byte missing", Bytes(whole.begin(), whole.end() - 1), 2, 1, true},
-        {"second row missing", TextureFile(0, 2, 2, PixelPattern(2)), 2, 2, false},
+        {"kind 5", TextureFile(5, 2, 1, PixelPattern(2))},
+        {"kind -1", TextureFile(-1, 2, 1, PixelPattern(2))},
+        {"kind 4", TextureFile(4, 1, 1, PixelPattern(1))},
+        {"zero width", TextureFile(2, 0, 1, {})},
+        {"zero height", TextureFile(3, 2, 0, PixelPattern(2))},
+        {"header only", TextureFile(2, 2, 1, {})},
+        {"last byte missing", Bytes(whole.begin(), whole.end() - 1)},
+        {"second row missing", TextureFile(0, 2, 2, PixelPattern(2))},
         // width * height * 4 wraps to 16 in 32 bits: 16 bytes must not pass for 2^34 + 16.
-        {"size wrapping 32 bits", TextureFile(1, 0x40000001u, 4, PixelPattern(4)), 0x40000001u, 4,
-         false},
-        {"huge sides", TextureFile(3, 0xFFFFFFFFu, 0xFFFFFFFFu, PixelPattern(4)), 0xFFFFFFFFu,
-         0xFFFFFFFFu, true},
-        {"header cut short", Bytes(whole.begin(), whole.begin() + 19), 0, 0, false},
-        {"empty file", {}, 0, 0, false},
+        {"size wrapping 32 bits", TextureFile(1, 0x40000001u, 4, PixelPattern(4))},
+        {"huge sides", TextureFile(3, 0xFFFFFFFFu, 0xFFFFFFFFu, PixelPattern(4))},
+        {"a side beyond 16384", TextureFile(1, 16385, 1, PixelPattern(16385))},
+        {"header cut short", Bytes(whole.begin(), whole.begin() + 19)},
+        {"empty file", {}},
     };
+    const Bytes hotPink = HotPinkPixels();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
         const std::string path = Write("refused.t.veko", c.file);
         // Once into a new texture, once replacing a loaded image.
         igpTexture fresh(path.c_str());
-        igpTexture replaced("HotPink.t.veko");
+        igpTexture replaced(Write("loaded.t.veko", whole).c_str());
         replaced.Set(path.c_str());
         for (const igpTexture* tex : {&fresh, &replaced})
         {
-            EXPECT_EQ(tex->pTexture2D, nullptr);
-            EXPECT_EQ(tex->pShaderResourceView, nullptr);
-            EXPECT_EQ(tex->width, c.width);
-            EXPECT_EQ(tex->height, c.height);
-            EXPECT_EQ(tex->hasAlpha, c.alpha);
+            ExpectLoaded(*tex, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, false, hotPink);
             ExpectSampler(tex->pSampler, D3D11_FILTER_MIN_MAG_MIP_LINEAR);
         }
-        EXPECT_EQ(t::LiveObjectCount("ID3D11Texture2D"), 0u);
-        EXPECT_EQ(t::LiveObjectCount("ID3D11ShaderResourceView"), 0u);
+        EXPECT_EQ(t::LiveObjectCount("ID3D11Texture2D"), 2u);
+        EXPECT_EQ(t::LiveObjectCount("ID3D11ShaderResourceView"), 2u);
+    }
+}
+
+TEST_F(TextureTest, SidesUpTo16384AreTaken)
+{
+    const struct
+    {
+        std::uint32_t width, height;
+    } cases[] = {{16384, 1}, {1, 16384}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const Bytes pixels = PixelPattern(std::size_t(c.width) * c.height);
+        const igpTexture tex(
+            Write("long.t.veko", TextureFile(1, c.width, c.height, pixels)).c_str());
+        ExpectLoaded(tex, c.width, c.height, DXGI_FORMAT_R8G8B8A8_UNORM, false, pixels);
     }
 }
 
@@ -214,27 +182,36 @@ TEST_F(TextureTest, SetReleasesEverythingItHeldBeforeLoadingAgain)
     };
     const Case cases[] = {
         {"after an image", TextureFile(2, 2, 1, PixelPattern(2)), true},
-        {"after a refused file", TextureFile(7, 2, 1, PixelPattern(2)), false},
-        // Nothing was held, so nothing is cleared: the alpha flag of the refused header must
-        // still give way to the new header's.
-        {"after a refused file with alpha", TextureFile(3, 0, 1, {}), false},
+        // A refused file shows the default image, which is released like any other.
+        {"after a refused file", TextureFile(7, 2, 1, PixelPattern(2)), true},
+        {"after an image with alpha", TextureFile(3, 1, 1, PixelPattern(1)), true},
+        // Loaded before there was a device: nothing was held, so nothing is cleared and the
+        // name stays.
+        {"after a load without a device", TextureFile(3, 1, 1, PixelPattern(1)), false},
     };
     const Bytes secondPixels = PixelPattern(6);
     const std::string second = Write("second.t.veko", TextureFile(0, 3, 2, secondPixels));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.label);
+        if (!c.firstHasImage)
+            Veko::igpDirectXDeviceMan::Destroy();
         igpTexture tex(Write("first.t.veko", c.first).c_str());
+        if (!c.firstHasImage)
+            Veko::igpDirectXDeviceMan::Create(device, context);
         tex.SetName(igpTextureObject::HotPink);
         const std::uint64_t oldTexture = t::ObjectId(tex.pTexture2D);
         const std::uint64_t oldView = t::ObjectId(tex.pShaderResourceView);
         const std::uint64_t oldSampler = t::ObjectId(tex.pSampler);
         ASSERT_EQ(oldTexture != 0, c.firstHasImage);
-        ASSERT_NE(oldSampler, 0u);
+        ASSERT_EQ(oldSampler != 0, c.firstHasImage);
 
         tex.Set(second.c_str(), D3D11_FILTER_MIN_MAG_MIP_POINT);
 
-        EXPECT_FALSE(t::IsAlive(oldSampler));
+        if (c.firstHasImage)
+        {
+            EXPECT_FALSE(t::IsAlive(oldSampler));
+        }
         if (c.firstHasImage)
         {
             EXPECT_FALSE(t::IsAlive(oldTexture));

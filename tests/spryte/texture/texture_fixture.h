@@ -4,14 +4,17 @@
 
 #include "Platform.h"
 #include "igpDirectXDeviceMan.h"
+#include "igpTextureProto.h"
 #include "platform/d3d11_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +66,108 @@ inline Bytes ReadBytes(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+// The texture holds exactly this image, its view and a sampler.
+inline void ExpectLoaded(const Veko::igpTextureProto& tex, std::uint32_t width,
+                         std::uint32_t height, DXGI_FORMAT format, bool alpha, const Bytes& pixels)
+{
+    EXPECT_EQ(tex.width, width);
+    EXPECT_EQ(tex.height, height);
+    EXPECT_EQ(tex.hasAlpha, alpha);
+    EXPECT_EQ(tex.HasAlpha(), alpha);
+    EXPECT_EQ(tex.textureSlot, 0u);
+    EXPECT_EQ(tex.samplerSlot, 0u);
+    ASSERT_NE(tex.pTexture2D, nullptr);
+    ASSERT_NE(tex.pShaderResourceView, nullptr);
+    ASSERT_NE(tex.pSampler, nullptr);
+
+    D3D11_TEXTURE2D_DESC td{};
+    tex.pTexture2D->GetDesc(&td);
+    EXPECT_EQ(td.Width, width);
+    EXPECT_EQ(td.Height, height);
+    EXPECT_EQ(td.MipLevels, 1u);
+    EXPECT_EQ(td.ArraySize, 1u);
+    EXPECT_EQ(td.Format, format);
+    EXPECT_EQ(td.SampleDesc.Count, 1u);
+    EXPECT_EQ(td.SampleDesc.Quality, 0u);
+    EXPECT_EQ(td.Usage, D3D11_USAGE_DEFAULT);
+    EXPECT_EQ(td.BindFlags, UINT(D3D11_BIND_SHADER_RESOURCE));
+    EXPECT_EQ(td.CPUAccessFlags, 0u);
+    EXPECT_EQ(td.MiscFlags, 0u);
+    EXPECT_EQ(t::ResourceBytes(tex.pTexture2D), pixels);
+
+    D3D11_SHADER_RESOURCE_VIEW_DESC vd{};
+    tex.pShaderResourceView->GetDesc(&vd);
+    EXPECT_EQ(vd.Format, format);
+    EXPECT_EQ(vd.ViewDimension, D3D11_SRV_DIMENSION_TEXTURE2D);
+    EXPECT_EQ(vd.Texture2D.MostDetailedMip, 0u);
+    EXPECT_EQ(vd.Texture2D.MipLevels, 1u);
+    ID3D11Resource* viewed = nullptr;
+    tex.pShaderResourceView->GetResource(&viewed);
+    EXPECT_EQ(viewed, static_cast<ID3D11Resource*>(tex.pTexture2D));
+    if (viewed)
+        viewed->Release();
+}
+
+// The default image: 16 x 16 pixels of (255, 105, 180, 255).
+inline Bytes HotPinkPixels()
+{
+    Bytes hotPink;
+    for (int i = 0; i < 16 * 16; ++i)
+        hotPink.insert(hotPink.end(), {255, 105, 180, 255});
+    return hotPink;
+}
+
+// Everything written to standard error (file descriptor 2) while it lives; Lines() stops the
+// capture and gives the warning lines written meanwhile.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        std::fflush(stderr);
+        file = std::tmpfile();
+        saved = dup(STDERR_FILENO);
+        if (file && saved >= 0)
+            dup2(fileno(file), STDERR_FILENO);
+    }
+    ~WarningCapture() { Stop(); }
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+
+    std::vector<std::string> Lines()
+    {
+        Stop();
+        return lines;
+    }
+
+private:
+    void Stop()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        saved = -1;
+        if (!file)
+            return;
+        std::rewind(file);
+        char buffer[2048];
+        while (std::fgets(buffer, sizeof buffer, file))
+        {
+            const std::string line(buffer);
+            if (line.rfind("spryte: warning: ", 0) == 0)
+                lines.push_back(line);
+        }
+        std::fclose(file);
+        file = nullptr;
+    }
+
+    std::FILE* file = nullptr;
+    int saved = -1;
+    std::vector<std::string> lines;
+};
 
 class TextureTest : public ::testing::Test
 {

@@ -1,0 +1,86 @@
+// PNG files of any colour type and bit depth, written with libpng's own encoder from raw
+// samples, for the loader and converter tests.
+#pragma once
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+namespace texture_test
+{
+
+struct PngSpec
+{
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    int colourType = PNG_COLOR_TYPE_RGBA;
+    int bitDepth = 8;
+    bool interlaced = false;
+    // Each row's samples packed as the PNG stores them (big-endian for 16 bits).
+    std::vector<std::vector<std::uint8_t>> rows;
+    std::vector<png_color> palette;
+    std::vector<std::uint8_t> paletteAlpha; // tRNS for a palette image
+    bool hasTransparentColour = false;      // tRNS for a grey or RGB image
+    png_color_16 transparentColour{};
+    bool srgbChunk = false;
+};
+
+namespace png_writer_detail
+{
+
+inline void Append(png_structp png, png_bytep data, std::size_t size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+inline void Flush(png_structp) {}
+
+// Plain frames only between the jump point and libpng.
+inline bool Encode(png_structp png, png_infop info, const PngSpec& spec, png_bytep* rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+    if (!spec.paletteAlpha.empty())
+        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (spec.hasTransparentColour)
+        png_set_tRNS(png, info, nullptr, 0, &spec.transparentColour);
+    if (spec.srgbChunk)
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    return true;
+}
+
+} // namespace png_writer_detail
+
+// The file's bytes; empty when libpng refuses the description.
+inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
+{
+    std::vector<std::uint8_t> out;
+    std::vector<png_bytep> rows;
+    for (const auto& row : spec.rows)
+        rows.push_back(const_cast<png_bytep>(row.data()));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    png_set_write_fn(png, &out, png_writer_detail::Append, png_writer_detail::Flush);
+    const bool written = png_writer_detail::Encode(png, info, spec, rows.data());
+    png_destroy_write_struct(&png, &info);
+    if (!written)
+        out.clear();
+    return out;
+}
+
+} // namespace texture_test

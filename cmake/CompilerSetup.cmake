@@ -22,11 +22,19 @@ function(veko_target target)
     target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:veko_warnings>)
 endfunction()
 
-# veko_install(<target>...): installs libraries into the project's exported package.
+# veko_install(<target>...): installs libraries into the project's exported package. Their
+# headers need C++20, so every user of the package compiles with it.
 function(veko_install)
+    foreach(target ${ARGN})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            target_compile_features(${target} INTERFACE cxx_std_20)
+        else()
+            target_compile_features(${target} PUBLIC cxx_std_20)
+        endif()
+    endforeach()
     install(TARGETS ${ARGN} EXPORT SpryteTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/spryte)
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

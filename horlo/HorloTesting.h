@@ -1,8 +1,8 @@
 // Test hook of Horlo: replaces the monotonic clock so that tests decide what time it is.
 #pragma once
 
-#include "AnimTime.h"
-#include "HorloExport.h"
+#include "../horlo/AnimTime.h"
+#include "../horlo/HorloExport.h"
 
 #include <cstdint>
 

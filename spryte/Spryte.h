@@ -8,30 +8,31 @@
 // aocCamera moves the 2D camera. The engine's internal classes have headers of their own.
 #pragma once
 
-#include "Tensel.h"
+#include "../tensel/Tensel.h"
 #include "SpryteExport.h"
+#include "Version.h"
 
-#include "aocGame.h"
-#include "docGame.h"
+#include "app/aocGame.h"
+#include "app/docGame.h"
 
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
-#include "Vec2f.h"
-#include "Vec3f.h"
-#include "Vec3i.h"
-#include "VertexPos.h"
+#include "sprites/aocColor.h"
+#include "sprites/aocRect.h"
+#include "sprites/aocVec2D.h"
+#include "sprites/Vec2f.h"
+#include "sprites/Vec3f.h"
+#include "sprites/Vec3i.h"
+#include "sprites/VertexPos.h"
 
-#include "aocKeyboard.h"
-#include "aocMouse.h"
+#include "app/aocKeyboard.h"
+#include "app/aocMouse.h"
 
-#include "aocTexture.h"
-#include "docTexture.h"
+#include "render/aocTexture.h"
+#include "render/docTexture.h"
 
-#include "aocCamera.h"
+#include "camera/aocCamera.h"
 
-#include "aocSpriteGame.h"
-#include "aocSpriteQuad.h"
-#include "aocSpriteWireBox.h"
-#include "aocSpriteWireCircle.h"
-#include "aocSpriteWireTri.h"
+#include "sprites/aocSpriteGame.h"
+#include "sprites/aocSpriteQuad.h"
+#include "sprites/aocSpriteWireBox.h"
+#include "sprites/aocSpriteWireCircle.h"
+#include "sprites/aocSpriteWireTri.h"

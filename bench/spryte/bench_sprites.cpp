@@ -29,11 +29,11 @@
 // frame is presented and read back, and the run fails when on-screen sprites left no pixel
 // or off-screen ones left any.
 
-#include "Spryte.h"
+#include <spryte/Spryte.h>
 
-#include "Platform.h"
-#include "igpGame.h"
-#include "platform/user_testing.h"
+#include <spryte/Platform.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/testing/user_testing.h>
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 // Every benchmark walks arrays of 1024 values so that the loop is throughput-bound. A pair
 // of benchmarks named <Case>_Tensel and <Case>_GLM... (any name that starts with <Case>_GLM)
 // is compared at the end of the run: the summary prints Tensel time / GLM time per pair.
-#include "Mat4.h"
-#include "Vec3.h"
-#include "Vec4.h"
+#include <tensel/Mat4.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
 
 #include <benchmark/benchmark.h>
 

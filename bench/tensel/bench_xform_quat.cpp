@@ -2,13 +2,13 @@
 //
 // Each benchmark walks arrays of 1024 values so that the loop is throughput-bound; the
 // reported time is per element (items processed = elements).
-#include "Mat4.h"
-#include "Quat.h"
-#include "QuatApp.h"
-#include "Rot.h"
-#include "Scale.h"
-#include "Trans.h"
-#include "Vec3.h"
+#include <tensel/Mat4.h>
+#include <tensel/Quat.h>
+#include <tensel/QuatApp.h>
+#include <tensel/Rot.h>
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
+#include <tensel/Vec3.h>
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 // a display (the headless backend) nobody can press Escape, so it ends after 5 seconds unless
 // told otherwise.
 
-#include "Spryte.h"
-#include "winapi/user32.h"
+#include <spryte/Spryte.h>
+#include <spryte/winapi/user32.h>
 
 #include <cmath>
 #include <cstdio>

@@ -7,9 +7,9 @@
 // loading it by its own name gives it. The sampler is made for every file, and the device's
 // live objects are exactly the device, its context and what the texture object holds, so
 // nothing leaks from one load to the next.
-#include "igpDirectXDeviceMan.h"
-#include "igpTextureProto.h"
-#include "platform/d3d11_testing.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/render/igpTextureProto.h>
+#include <spryte/testing/d3d11_testing.h>
 
 #include <cstdint>
 #include <cstdio>

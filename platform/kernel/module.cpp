@@ -3,7 +3,42 @@
 #include "winapi/kernel32.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <time.h>
+
+#include <cstring>
+
+namespace
+{
+
+// A loaded library's file name is the name asked for, or that name followed by its version
+// ("libspryte.so" is loaded as "libspryte.so.4" once libraries carry a versioned SONAME).
+bool NamesModule(const char* path, const char* name)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* file = slash ? slash + 1 : path;
+    const std::size_t length = std::strlen(name);
+    return std::strncmp(file, name, length) == 0 && (file[length] == '\0' || file[length] == '.');
+}
+
+struct Search
+{
+    const char* name;
+    void* handle;
+};
+
+int FindLoaded(dl_phdr_info* info, std::size_t, void* data)
+{
+    auto* search = static_cast<Search*>(data);
+    if (!info->dlpi_name || !*info->dlpi_name || !NamesModule(info->dlpi_name, search->name))
+        return 0;
+    search->handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+    if (search->handle)
+        dlclose(search->handle);
+    return search->handle ? 1 : 0;
+}
+
+} // namespace
 
 extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
 {
@@ -12,6 +47,12 @@ extern "C" HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
     void* handle = dlopen(moduleName, RTLD_LAZY | RTLD_NOLOAD);
     if (handle)
         dlclose(handle);
+    else if (moduleName && *moduleName && !std::strchr(moduleName, '/'))
+    {
+        Search search{moduleName, nullptr};
+        dl_iterate_phdr(FindLoaded, &search);
+        handle = search.handle;
+    }
     return reinterpret_cast<HMODULE>(handle);
 }
 

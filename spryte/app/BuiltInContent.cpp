@@ -6,22 +6,22 @@
 // are the requested size. privDestroyContent runs only for a game that got that far (a game whose
 // start failed skips it), before the device holder goes and the Direct3D objects are released.
 
-#include "igpGame.h"
+#include <spryte/app/igpGame.h>
 
-#include "igpCamera.h"
-#include "igpCameraMan.h"
-#include "igpMeshNodeMan.h"
-#include "igpMeshProto.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpShaderObject_SpriteGame.h"
-#include "igpShaderObject_SpriteQuad.h"
-#include "igpShaderObject_SpriteWireBox.h"
-#include "igpShaderObject_SpriteWireLine.h"
-#include "igpShaderObject_SpriteWireTri.h"
-#include "igpTexNodeMan.h"
-#include "igpTextureProto.h"
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/render/igpMeshProto.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/render/igpShaderObject_SpriteGame.h>
+#include <spryte/render/igpShaderObject_SpriteQuad.h>
+#include <spryte/render/igpShaderObject_SpriteWireBox.h>
+#include <spryte/render/igpShaderObject_SpriteWireLine.h>
+#include <spryte/render/igpShaderObject_SpriteWireTri.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/render/igpTextureProto.h>
 
-#include "Vec3.h"
+#include <tensel/Vec3.h>
 
 namespace Veko
 {

@@ -1,8 +1,8 @@
 // Engine: window, device and frame loop.
 
-#include "Engine.h"
+#include <spryte/app/Engine.h>
 #include "EngineState.h"
-#include "igpDirectXDeviceMan.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 #include <cstring>
 #include <stdexcept>

@@ -4,9 +4,9 @@
 // the hooks that Run calls in a fixed order.
 #pragma once
 
-#include "AnimTimer.h"
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../horlo/AnimTimer.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

@@ -3,8 +3,8 @@
 // button edges of the frame, and the stop request of Ctrl-C and SIGTERM.
 #pragma once
 
-#include "AnimTimer.h"
-#include "Platform.h"
+#include <spryte/horlo/AnimTimer.h>
+#include <spryte/Platform.h>
 
 namespace Veko::EngineState
 {

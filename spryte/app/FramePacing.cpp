@@ -1,4 +1,4 @@
-#include "FramePacing.h"
+#include <spryte/app/FramePacing.h>
 
 #include <atomic>
 

@@ -5,8 +5,8 @@
 // kept for comparison (the pacing benchmark).
 #pragma once
 
-#include "AnimTimer.h"
-#include "SpryteExport.h"
+#include "../horlo/AnimTimer.h"
+#include "../SpryteExport.h"
 
 namespace Veko::FramePacing
 {

@@ -1,11 +1,10 @@
 // The library's version, for programs that check what they loaded.
-#include "DiagOut.h"
-#include "SpryteExport.h"
+#include <spryte/Version.h>
 
 namespace Veko
 {
 SPRYTE_API const char* SpryteVersion()
 {
-    return "4.16";
+    return SPRYTE_VERSION_STRING;
 }
 } // namespace Veko

@@ -1,7 +1,7 @@
-#include "aocGame.h"
+#include <spryte/app/aocGame.h>
 
-#include "docGame.h"
-#include "igpGame.h"
+#include <spryte/app/docGame.h>
+#include <spryte/app/igpGame.h>
 #include "platform/warning.h"
 
 namespace Veko

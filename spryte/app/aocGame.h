@@ -2,7 +2,7 @@
 // Run; Spryte owns the thread until the frame loop has ended and everything is torn down.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

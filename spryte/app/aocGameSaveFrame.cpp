@@ -1,6 +1,6 @@
 // aocGame::SaveNextFrame: the platform layer writes the frame when it is presented.
 
-#include "aocGame.h"
+#include <spryte/app/aocGame.h>
 
 #include "platform/frame_capture.h"
 

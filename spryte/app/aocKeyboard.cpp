@@ -1,7 +1,7 @@
-#include "aocKeyboard.h"
+#include <spryte/app/aocKeyboard.h>
 
 #include "EngineState.h"
-#include "Platform.h"
+#include <spryte/Platform.h>
 
 namespace Veko
 {

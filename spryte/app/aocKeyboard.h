@@ -2,7 +2,7 @@
 // own: every call asks the platform.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "aocMouse.h"
+#include <spryte/app/aocMouse.h>
 
 #include "EngineState.h"
-#include "Platform.h"
-#include "aocGame.h"
-#include "igpGame.h"
+#include <spryte/Platform.h>
+#include <spryte/app/aocGame.h>
+#include <spryte/app/igpGame.h>
 
 namespace Veko
 {

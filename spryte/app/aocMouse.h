@@ -3,8 +3,8 @@
 // every call asks the platform.
 #pragma once
 
-#include "SpryteExport.h"
-#include "aocVec2D.h"
+#include "../SpryteExport.h"
+#include "../sprites/aocVec2D.h"
 
 #include <cstdint>
 

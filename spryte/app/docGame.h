@@ -1,7 +1,7 @@
 // docGame: a game class that also hands out its internal game.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "aocGame.h"
 
 namespace Veko

@@ -1,4 +1,4 @@
-#include "igpDirectXDeviceMan.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 namespace Veko
 {

@@ -2,8 +2,8 @@
 // the library. It does not own them; the engine's clean-up releases them.
 #pragma once
 
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

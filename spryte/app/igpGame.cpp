@@ -1,14 +1,14 @@
 // igpGame: the game lifecycle.
 
-#include "igpGame.h"
+#include <spryte/app/igpGame.h>
 
-#include "aocMouse.h"
+#include <spryte/app/aocMouse.h>
 
 #include "EngineState.h"
-#include "FramePacing.h"
-#include "aocGame.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpGameMan.h"
+#include <spryte/app/FramePacing.h>
+#include <spryte/app/aocGame.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/app/igpGameMan.h>
 
 #include <climits>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Engine.h"
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

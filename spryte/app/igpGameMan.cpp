@@ -1,6 +1,6 @@
-#include "igpGameMan.h"
+#include <spryte/app/igpGameMan.h>
 
-#include "igpGame.h"
+#include <spryte/app/igpGame.h>
 
 namespace Veko
 {

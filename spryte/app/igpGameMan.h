@@ -2,7 +2,7 @@
 // of the process is bound for good; Destroy deletes it and leaves the holder empty.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

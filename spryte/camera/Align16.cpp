@@ -1,4 +1,4 @@
-#include "Align16.h"
+#include <spryte/camera/Align16.h>
 
 #include <new>
 

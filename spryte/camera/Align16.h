@@ -3,7 +3,7 @@
 // derived object put on the heap has its vectors and matrices on 16-byte boundaries.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 // aocCamera forwards to the standard camera it found; without one it does nothing.
 
-#include "aocCamera.h"
+#include <spryte/camera/aocCamera.h>
 
-#include "igpCamera.h"
-#include "igpCameraMan.h"
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
 
 namespace Veko
 {

@@ -7,8 +7,8 @@
 // reads 0.
 #pragma once
 
-#include "SpryteExport.h"
-#include "Vec3.h"
+#include "../SpryteExport.h"
+#include "../../tensel/Vec3.h"
 
 namespace Veko
 {

@@ -1,9 +1,9 @@
-#include "igpCamera.h"
+#include <spryte/camera/igpCamera.h>
 
-#include "Platform.h"
-#include "Scale.h"
-#include "Trans.h"
-#include "igpDirectXDeviceMan.h"
+#include <spryte/Platform.h>
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 #include <cmath>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "Align16.h"
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
-#include "Mat4.h"
-#include "Vec3.h"
+#include "../../tensel/Mat4.h"
+#include "../../tensel/Vec3.h"
 
 #include <cstdint>
 

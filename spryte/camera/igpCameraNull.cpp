@@ -1,4 +1,4 @@
-#include "igpCameraNull.h"
+#include <spryte/camera/igpCameraNull.h>
 
 namespace Veko
 {

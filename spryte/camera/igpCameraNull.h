@@ -1,7 +1,7 @@
 // igpCameraNull: a perspective camera that is never set up; the camera manager's search key.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpCamera.h"
 
 namespace Veko

@@ -2,8 +2,8 @@
 // reserve list, each deleted through its virtual destructor (and with it the object it holds).
 #pragma once
 
-#include "DLink.h"
-#include "Iterator.h"
+#include "../roster/DLink.h"
+#include "../roster/Iterator.h"
 
 #include <initializer_list>
 

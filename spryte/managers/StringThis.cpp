@@ -1,4 +1,4 @@
-#include "StringThis.h"
+#include <spryte/managers/StringThis.h>
 
 #include <cstring>
 

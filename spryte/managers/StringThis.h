@@ -5,11 +5,11 @@
 //     DiagOut("camera %s\n", static_cast<char*>(StringThis(igpCamera::CAMERA_1)));
 #pragma once
 
-#include "SpryteExport.h"
-#include "igpCamera.h"
-#include "igpMesh.h"
-#include "igpShaderObject.h"
-#include "igpTextureObject.h"
+#include "../SpryteExport.h"
+#include "../camera/igpCamera.h"
+#include "../render/igpMesh.h"
+#include "../render/igpShaderObject.h"
+#include "../render/igpTextureObject.h"
 
 namespace Veko
 {

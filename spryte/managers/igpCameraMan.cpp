@@ -1,8 +1,8 @@
-#include "igpCameraMan.h"
+#include <spryte/managers/igpCameraMan.h>
 
-#include "DLinkMan.h"
-#include "DeleteNodes.h"
-#include "igpCameraNull.h"
+#include <spryte/roster/DLinkMan.h>
+#include <spryte/managers/DeleteNodes.h>
+#include <spryte/camera/igpCameraNull.h>
 
 namespace Veko
 {

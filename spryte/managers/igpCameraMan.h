@@ -13,9 +13,9 @@
 // camera null, so it never points at a deleted camera.
 #pragma once
 
-#include "ManBase.h"
-#include "SpryteExport.h"
-#include "igpCamera.h"
+#include "../roster/ManBase.h"
+#include "../SpryteExport.h"
+#include "../camera/igpCamera.h"
 #include "igpCameraNode.h"
 
 namespace Veko

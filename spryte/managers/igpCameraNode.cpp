@@ -1,4 +1,4 @@
-#include "igpCameraNode.h"
+#include <spryte/managers/igpCameraNode.h>
 
 #include "DiagOut.h"
 

@@ -2,9 +2,9 @@
 // deleting the node deletes the camera (through the camera's aligned release).
 #pragma once
 
-#include "DLink.h"
-#include "SpryteExport.h"
-#include "igpCamera.h"
+#include "../roster/DLink.h"
+#include "../SpryteExport.h"
+#include "../camera/igpCamera.h"
 
 namespace Veko
 {

@@ -1,4 +1,4 @@
-#include "igpMeshNode.h"
+#include <spryte/managers/igpMeshNode.h>
 
 #include "DiagOut.h"
 

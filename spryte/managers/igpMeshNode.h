@@ -2,9 +2,9 @@
 // deleting the node deletes the mesh.
 #pragma once
 
-#include "DLink.h"
-#include "SpryteExport.h"
-#include "igpMesh.h"
+#include "../roster/DLink.h"
+#include "../SpryteExport.h"
+#include "../render/igpMesh.h"
 
 namespace Veko
 {

@@ -1,8 +1,8 @@
-#include "igpMeshNodeMan.h"
+#include <spryte/managers/igpMeshNodeMan.h>
 
-#include "DLinkMan.h"
-#include "DeleteNodes.h"
-#include "igpMeshNull.h"
+#include <spryte/roster/DLinkMan.h>
+#include <spryte/managers/DeleteNodes.h>
+#include <spryte/render/igpMeshNull.h>
 
 namespace Veko
 {

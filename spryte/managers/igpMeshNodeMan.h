@@ -9,9 +9,9 @@
 // the placeholder keeps the last name searched for.
 #pragma once
 
-#include "ManBase.h"
-#include "SpryteExport.h"
-#include "igpMesh.h"
+#include "../roster/ManBase.h"
+#include "../SpryteExport.h"
+#include "../render/igpMesh.h"
 #include "igpMeshNode.h"
 
 namespace Veko

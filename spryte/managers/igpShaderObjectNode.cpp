@@ -1,4 +1,4 @@
-#include "igpShaderObjectNode.h"
+#include <spryte/managers/igpShaderObjectNode.h>
 
 #include "DiagOut.h"
 

@@ -2,9 +2,9 @@
 // washing or deleting the node deletes the object.
 #pragma once
 
-#include "DLink.h"
-#include "SpryteExport.h"
-#include "igpShaderObject.h"
+#include "../roster/DLink.h"
+#include "../SpryteExport.h"
+#include "../render/igpShaderObject.h"
 
 namespace Veko
 {

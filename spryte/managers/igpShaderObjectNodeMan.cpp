@@ -1,8 +1,8 @@
-#include "igpShaderObjectNodeMan.h"
+#include <spryte/managers/igpShaderObjectNodeMan.h>
 
-#include "DLinkMan.h"
-#include "DeleteNodes.h"
-#include "igpShaderObject_Null.h"
+#include <spryte/roster/DLinkMan.h>
+#include <spryte/managers/DeleteNodes.h>
+#include <spryte/render/igpShaderObject_Null.h>
 
 namespace Veko
 {

@@ -10,9 +10,9 @@
 // program, so Create needs the device of igpDirectXDeviceMan.
 #pragma once
 
-#include "ManBase.h"
-#include "SpryteExport.h"
-#include "igpShaderObject.h"
+#include "../roster/ManBase.h"
+#include "../SpryteExport.h"
+#include "../render/igpShaderObject.h"
 #include "igpShaderObjectNode.h"
 
 namespace Veko

@@ -1,4 +1,4 @@
-#include "igpTexNode.h"
+#include <spryte/managers/igpTexNode.h>
 
 #include "DiagOut.h"
 

@@ -1,8 +1,8 @@
-#include "igpTexNodeMan.h"
+#include <spryte/managers/igpTexNodeMan.h>
 
-#include "DLinkMan.h"
-#include "DeleteNodes.h"
-#include "igpTextureNull.h"
+#include <spryte/roster/DLinkMan.h>
+#include <spryte/managers/DeleteNodes.h>
+#include <spryte/render/igpTextureNull.h>
 
 namespace Veko
 {

@@ -12,10 +12,10 @@
 // the manager; the manager's destructor deletes only the compare node.
 #pragma once
 
-#include "ManBase.h"
-#include "SpryteExport.h"
+#include "../roster/ManBase.h"
+#include "../SpryteExport.h"
 #include "igpTexNode.h"
-#include "igpTextureObject.h"
+#include "../render/igpTextureObject.h"
 
 namespace Veko
 {

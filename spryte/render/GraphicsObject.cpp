@@ -1,18 +1,18 @@
-#include "GraphicsObject.h"
+#include <spryte/render/GraphicsObject.h>
 
-#include "Engine.h"
-#include "igpCamera.h"
-#include "igpCameraMan.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpGame.h"
-#include "igpGameMan.h"
-#include "igpMesh.h"
-#include "igpShaderObject.h"
+#include <spryte/app/Engine.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/app/igpGameMan.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/render/igpShaderObject.h>
 
-#include "aocColor.h"
+#include <spryte/sprites/aocColor.h>
 
-#include "Trans.h"
-#include "Vec4.h"
+#include <tensel/Trans.h>
+#include <tensel/Vec4.h>
 
 namespace Veko
 {

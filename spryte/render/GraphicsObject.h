@@ -9,12 +9,12 @@
 // still run and still return the pipeline to its base.
 #pragma once
 
-#include "Platform.h"
+#include "../Platform.h"
 #include "Render.h"
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
-#include "Mat4.h"
-#include "Vec2f.h"
+#include "../../tensel/Mat4.h"
+#include "../sprites/Vec2f.h"
 
 namespace Veko
 {

@@ -1,4 +1,4 @@
-#include "GraphicsObject_Null.h"
+#include <spryte/render/GraphicsObject_Null.h>
 
 namespace Veko
 {

@@ -1,13 +1,13 @@
-#include "GraphicsObject_SpriteGame.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
 
-#include "aocColor.h"
-#include "aocRect.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpMesh.h"
-#include "igpTextureObject.h"
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/render/igpTextureObject.h>
 
-#include "Scale.h"
-#include "Trans.h"
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
 
 namespace Veko
 {

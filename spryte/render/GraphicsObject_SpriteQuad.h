@@ -4,7 +4,7 @@
 #pragma once
 
 #include "GraphicsObject.h"
-#include "Vec2f.h"
+#include "../sprites/Vec2f.h"
 
 namespace Veko
 {

@@ -1,8 +1,8 @@
-#include "GraphicsObject_SpriteWireBox.h"
+#include <spryte/render/GraphicsObject_SpriteWireBox.h>
 
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace Veko
 {

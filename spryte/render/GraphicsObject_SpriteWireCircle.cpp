@@ -1,6 +1,6 @@
-#include "GraphicsObject_SpriteWireCircle.h"
+#include <spryte/render/GraphicsObject_SpriteWireCircle.h>
 
-#include "aocColor.h"
+#include <spryte/sprites/aocColor.h>
 
 namespace Veko
 {

@@ -1,4 +1,4 @@
-#include "PngReader.h"
+#include <spryte/render/PngReader.h>
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 // meshes' constant buffers are shared.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

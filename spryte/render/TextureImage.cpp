@@ -1,7 +1,7 @@
-#include "TextureImage.h"
+#include <spryte/render/TextureImage.h>
 
-#include "File.h"
-#include "PngReader.h"
+#include <spryte/stowly/File.h>
+#include <spryte/render/PngReader.h>
 
 #include <new>
 

@@ -12,7 +12,7 @@
 // refused with the reason, never half taken.
 #pragma once
 
-#include "Platform.h"
+#include "../Platform.h"
 
 #include <cstdint>
 #include <string>

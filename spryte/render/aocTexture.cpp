@@ -1,6 +1,6 @@
-#include "aocTexture.h"
+#include <spryte/render/aocTexture.h>
 
-#include "igpTexture.h"
+#include <spryte/render/igpTexture.h>
 
 namespace Veko
 {

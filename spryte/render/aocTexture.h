@@ -2,7 +2,7 @@
 // alive while sprites use it.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "docTexture.h"
+#include <spryte/render/docTexture.h>
 
 namespace Veko
 {

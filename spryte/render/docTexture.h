@@ -1,7 +1,7 @@
 // docTexture: a texture that also hands out its internal texture.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "aocTexture.h"
 
 namespace Veko

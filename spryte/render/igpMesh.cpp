@@ -1,11 +1,11 @@
-#include "igpMesh.h"
+#include <spryte/render/igpMesh.h>
 
 #include <cstring>
 
-#include "Mat4.h"
-#include "Vec4.h"
-#include "igpCamera.h"
-#include "igpDirectXDeviceMan.h"
+#include <tensel/Mat4.h>
+#include <tensel/Vec4.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 namespace Veko
 {

@@ -1,4 +1,4 @@
-#include "igpMeshNull.h"
+#include <spryte/render/igpMeshNull.h>
 
 namespace Veko
 {

@@ -2,7 +2,7 @@
 // is needed but none is real, such as the mesh manager's search key.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpMesh.h"
 
 namespace Veko

@@ -1,4 +1,4 @@
-#include "igpMeshProto.h"
+#include <spryte/render/igpMeshProto.h>
 
 #include <cmath>
 #include <cstring>

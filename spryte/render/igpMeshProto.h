@@ -10,7 +10,7 @@
 // leaves an empty mesh with no buffers.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpMesh.h"
 
 namespace Veko

@@ -1,9 +1,9 @@
-#include "igpShaderObject.h"
+#include <spryte/render/igpShaderObject.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "igpDirectXDeviceMan.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 namespace Veko
 {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

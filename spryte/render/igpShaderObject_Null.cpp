@@ -1,4 +1,4 @@
-#include "igpShaderObject_Null.h"
+#include <spryte/render/igpShaderObject_Null.h>
 
 #include "shaders/empty_vs.h"
 #include "shaders/empty_ps.h"

@@ -1,4 +1,4 @@
-#include "igpShaderObject_SpriteGame.h"
+#include <spryte/render/igpShaderObject_SpriteGame.h>
 
 #include "shaders/sprite_vs.h"
 #include "shaders/sprite_ps.h"

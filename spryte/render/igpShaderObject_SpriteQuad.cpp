@@ -1,4 +1,4 @@
-#include "igpShaderObject_SpriteQuad.h"
+#include <spryte/render/igpShaderObject_SpriteQuad.h>
 
 #include "shaders/corner_vs.h"
 #include "shaders/flat_quad_ps.h"

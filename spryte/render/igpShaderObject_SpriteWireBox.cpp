@@ -1,4 +1,4 @@
-#include "igpShaderObject_SpriteWireBox.h"
+#include <spryte/render/igpShaderObject_SpriteWireBox.h>
 
 #include "shaders/transform_vs.h"
 #include "shaders/flat_box_ps.h"

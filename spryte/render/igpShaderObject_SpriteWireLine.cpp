@@ -1,4 +1,4 @@
-#include "igpShaderObject_SpriteWireLine.h"
+#include <spryte/render/igpShaderObject_SpriteWireLine.h>
 
 #include "shaders/line_transform_vs.h"
 #include "shaders/flat_line_ps.h"

@@ -1,4 +1,4 @@
-#include "igpShaderObject_SpriteWireTri.h"
+#include <spryte/render/igpShaderObject_SpriteWireTri.h>
 
 #include "shaders/tri_corner_vs.h"
 #include "shaders/flat_tri_ps.h"

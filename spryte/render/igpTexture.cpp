@@ -1,4 +1,4 @@
-#include "igpTexture.h"
+#include <spryte/render/igpTexture.h>
 
 namespace Veko
 {

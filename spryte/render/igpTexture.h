@@ -2,8 +2,8 @@
 // D3D11_FILTER_MIN_MAG_MIP_LINEAR unless another is given.
 #pragma once
 
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 #include "igpTextureProto.h"
 
 namespace Veko

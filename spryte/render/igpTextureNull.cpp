@@ -1,4 +1,4 @@
-#include "igpTextureNull.h"
+#include <spryte/render/igpTextureNull.h>
 
 namespace Veko
 {

@@ -1,7 +1,7 @@
 // igpTextureNull: a texture object that holds nothing; the texture manager's search key.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpTextureObject.h"
 
 namespace Veko

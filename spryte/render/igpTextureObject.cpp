@@ -1,6 +1,6 @@
-#include "igpTextureObject.h"
+#include <spryte/render/igpTextureObject.h>
 
-#include "igpDirectXDeviceMan.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // size and whether its pixels carry alpha, and its name in the texture manager.
 #pragma once
 
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "igpTextureProto.h"
+#include <spryte/render/igpTextureProto.h>
 
-#include "TextureImage.h"
-#include "igpDirectXDeviceMan.h"
+#include <spryte/render/TextureImage.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
 #include "platform/warning.h"
 
 #include <mutex>

@@ -3,8 +3,8 @@
 // width * height 32-bit pixels, top row first) or from a PNG image.
 #pragma once
 
-#include "Platform.h"
-#include "SpryteExport.h"
+#include "../Platform.h"
+#include "../SpryteExport.h"
 #include "igpTextureObject.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Vec2f: two floats, the layout of one texture coordinate in a mesh's coordinate stream.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Vec3f: three floats, the layout of one vertex position in a mesh's position stream.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Vec3i: three 32-bit unsigned indices, the layout of one triangle in a mesh's index buffer.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstddef>
 

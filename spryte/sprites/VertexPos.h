@@ -1,7 +1,7 @@
 // VertexPos: one vertex of a mesh's position stream.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "Vec3f.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "aocColor.h"
+#include <spryte/sprites/aocColor.h>
 
 namespace Veko
 {

@@ -2,7 +2,7 @@
 // given, never clamped). Polymorphic: sprites keep their colour as a heap copy of one.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

@@ -4,7 +4,7 @@
 // Nothing is checked: negative sizes are kept as given.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 namespace Veko
 {

@@ -1,7 +1,7 @@
-#include "aocSpriteGame.h"
+#include <spryte/sprites/aocSpriteGame.h>
 
-#include "SpritePlacement.h"
-#include "igpSpriteGame.h"
+#include <spryte/sprites/SpritePlacement.h>
+#include <spryte/sprites/igpSpriteGame.h>
 
 namespace Veko
 {

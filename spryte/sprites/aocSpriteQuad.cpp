@@ -1,6 +1,6 @@
-#include "aocSpriteQuad.h"
+#include <spryte/sprites/aocSpriteQuad.h>
 
-#include "igpSpriteQuad.h"
+#include <spryte/sprites/igpSpriteQuad.h>
 
 namespace Veko
 {

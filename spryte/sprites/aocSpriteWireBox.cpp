@@ -1,7 +1,7 @@
-#include "aocSpriteWireBox.h"
+#include <spryte/sprites/aocSpriteWireBox.h>
 
-#include "SpritePlacement.h"
-#include "igpSpriteWireBox.h"
+#include <spryte/sprites/SpritePlacement.h>
+#include <spryte/sprites/igpSpriteWireBox.h>
 
 namespace Veko
 {

@@ -5,7 +5,7 @@
 // A sprite made before the engine's built-in content exists (before LoadContent) draws nothing.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "aocColor.h"
 #include "aocRect.h"
 #include "aocVec2D.h"

@@ -1,6 +1,6 @@
-#include "aocSpriteWireCircle.h"
+#include <spryte/sprites/aocSpriteWireCircle.h>
 
-#include "igpSpriteWireCircle.h"
+#include <spryte/sprites/igpSpriteWireCircle.h>
 
 namespace Veko
 {

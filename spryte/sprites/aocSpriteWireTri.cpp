@@ -1,7 +1,7 @@
-#include "aocSpriteWireTri.h"
+#include <spryte/sprites/aocSpriteWireTri.h>
 
-#include "SpritePlacement.h"
-#include "igpSpriteWireTri.h"
+#include <spryte/sprites/SpritePlacement.h>
+#include <spryte/sprites/igpSpriteWireTri.h>
 
 namespace Veko
 {

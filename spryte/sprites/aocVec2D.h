@@ -2,7 +2,7 @@
 // window's client area, y upwards.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 
 #include <cstddef>
 

@@ -1,13 +1,13 @@
-#include "igpGameObject.h"
+#include <spryte/sprites/igpGameObject.h>
 
-#include "GraphicsObject.h"
-#include "Mat4.h"
-#include "Rot.h"
-#include "RotEnum.h"
-#include "Scale.h"
-#include "Trans.h"
-#include "igpMeshNodeMan.h"
-#include "igpShaderObjectNodeMan.h"
+#include <spryte/render/GraphicsObject.h>
+#include <tensel/Mat4.h>
+#include <tensel/Rot.h>
+#include <tensel/RotEnum.h>
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
 
 namespace Veko
 {

@@ -3,10 +3,10 @@
 // object draw itself.
 #pragma once
 
-#include "PCSNode.h"
-#include "SpryteExport.h"
-#include "igpMesh.h"
-#include "igpShaderObject.h"
+#include "../arbor/PCSNode.h"
+#include "../SpryteExport.h"
+#include "../render/igpMesh.h"
+#include "../render/igpShaderObject.h"
 
 #include <cstddef>
 #include <cstring>

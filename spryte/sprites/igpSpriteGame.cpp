@@ -1,12 +1,12 @@
-#include "igpSpriteGame.h"
+#include <spryte/sprites/igpSpriteGame.h>
 
-#include "GraphicsObject_SpriteGame.h"
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
-#include "docTexture.h"
-#include "igpTexNodeMan.h"
-#include "igpTexture.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
+#include <spryte/render/docTexture.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/render/igpTexture.h>
 
 namespace Veko
 {

@@ -6,7 +6,7 @@
 // there is one, as a texture whose file cannot be read does; GetTexture still gives null.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpGameObject.h"
 
 namespace Veko

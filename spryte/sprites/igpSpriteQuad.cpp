@@ -1,8 +1,8 @@
-#include "igpSpriteQuad.h"
+#include <spryte/sprites/igpSpriteQuad.h>
 
-#include "GraphicsObject_SpriteQuad.h"
-#include "aocColor.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteQuad.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace Veko
 {

@@ -2,7 +2,7 @@
 // offsets from the position, so the quad turns about the position.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpGameObject.h"
 
 namespace Veko

@@ -1,9 +1,9 @@
-#include "igpSpriteWireBox.h"
+#include <spryte/sprites/igpSpriteWireBox.h>
 
-#include "GraphicsObject_SpriteWireBox.h"
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteWireBox.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace Veko
 {

@@ -3,7 +3,7 @@
 // position.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpGameObject.h"
 
 namespace Veko

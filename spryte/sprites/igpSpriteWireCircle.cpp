@@ -1,8 +1,8 @@
-#include "igpSpriteWireCircle.h"
+#include <spryte/sprites/igpSpriteWireCircle.h>
 
-#include "GraphicsObject_SpriteWireCircle.h"
-#include "aocColor.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteWireCircle.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace Veko
 {

@@ -2,7 +2,7 @@
 // centre; the scale makes the radius and the position is the centre.
 #pragma once
 
-#include "SpryteExport.h"
+#include "../SpryteExport.h"
 #include "igpGameObject.h"
 
 namespace Veko

@@ -1,8 +1,8 @@
-#include "igpSpriteWireTri.h"
+#include <spryte/sprites/igpSpriteWireTri.h>
 
-#include "GraphicsObject_SpriteWireTri.h"
-#include "aocColor.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteWireTri.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace Veko
 {

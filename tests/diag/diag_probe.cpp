@@ -6,7 +6,7 @@
 //   --start-at F   wait until the file F exists before loading (games started together)
 //   --cycles N     load and unload the libraries N times before the last load
 //   --hold F       after reporting, wait until the file F exists before unloading
-#include "platform/debug_output.h"
+#include <spryte/testing/debug_output.h>
 
 #include <chrono>
 #include <cstdio>

@@ -3,9 +3,9 @@
 // the two ways a frame loop ends, an Escape key typed through XTest and the close request a
 // window manager sends.
 
-#include "platform/surface.h"
-#include "platform/user_testing.h"
-#include "winapi/windows.h"
+#include <spryte/testing/surface.h>
+#include <spryte/testing/user_testing.h>
+#include <spryte/winapi/windows.h>
 
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines short macro names such as None and Bool.

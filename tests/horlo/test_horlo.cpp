@@ -1,9 +1,9 @@
 // Horlo: the standard spans, the span arithmetic the frame pacing uses, and the timer on a
 // clock the test controls.
 
-#include "AnimTime.h"
-#include "AnimTimer.h"
-#include "HorloTesting.h"
+#include <spryte/horlo/AnimTime.h>
+#include <spryte/horlo/AnimTimer.h>
+#include <spryte/testing/HorloTesting.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Roster: reserve pool, add, find, remove, growth, dump and the manager's clean-up loop.
 
-#include "DLinkMan.h"
-#include "ManBase.h"
+#include <spryte/roster/DLinkMan.h>
+#include <spryte/roster/ManBase.h>
 #include "debug_capture.h"
-#include "winapi/kernel32.h"
+#include <spryte/winapi/kernel32.h>
 
 #include <gtest/gtest.h>
 

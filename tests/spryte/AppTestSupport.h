@@ -3,11 +3,11 @@
 // that can be made to fail at each step of the refresh-rate query.
 #pragma once
 
-#include "Spryte.h"
-#include "Engine.h"
-#include "igpGame.h"
-#include "platform/d3d11_testing.h"
-#include "platform/user_testing.h"
+#include <spryte/Spryte.h>
+#include <spryte/app/Engine.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/testing/d3d11_testing.h>
+#include <spryte/testing/user_testing.h>
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "AppTestSupport.h"
 
-#include "igpDirectXDeviceMan.h"
-#include "igpGameMan.h"
-#include "winapi/user32.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/app/igpGameMan.h>
+#include <spryte/winapi/user32.h>
 
 #include <stdexcept>
 

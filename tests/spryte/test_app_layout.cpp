@@ -3,11 +3,11 @@
 // Engine's fields. Slots are read from
 // the object's table as the C++ ABI of the platform lays it out (two destructor entries first).
 
-#include "Engine.h"
-#include "Spryte.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpGame.h"
-#include "igpGameMan.h"
+#include <spryte/app/Engine.h>
+#include <spryte/Spryte.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/app/igpGameMan.h>
 
 #include <gtest/gtest.h>
 

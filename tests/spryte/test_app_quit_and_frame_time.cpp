@@ -3,9 +3,9 @@
 
 #include "AppTestSupport.h"
 
-#include "HorloTesting.h"
-#include "igpDirectXDeviceMan.h"
-#include "winapi/user32.h"
+#include <spryte/testing/HorloTesting.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/winapi/user32.h>
 
 #include <cmath>
 #include <string>

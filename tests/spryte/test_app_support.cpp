@@ -2,8 +2,8 @@
 
 #include "AppTestSupport.h"
 
-#include "igpDirectXDeviceMan.h"
-#include "winapi/user32.h"
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/winapi/user32.h>
 
 #include <dlfcn.h>
 #include <unistd.h>

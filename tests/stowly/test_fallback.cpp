@@ -2,7 +2,7 @@
 // folder (probe/share/spryte beside probe/lib) and build-tree asset folder (probe/assets) the
 // test fills itself; the folder of this test program comes before both.
 
-#include "File.h"
+#include <spryte/stowly/File.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Stowly's File: open, seek, tell, read, write and close, and missing files.
 
-#include "File.h"
+#include <spryte/stowly/File.h>
 
 #include <gtest/gtest.h>
 

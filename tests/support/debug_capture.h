@@ -1,7 +1,7 @@
 // Collects every debugger-output message sent while it lives, from any thread.
 #pragma once
 
-#include "platform/debug_output.h"
+#include <spryte/testing/debug_output.h>
 
 #include <mutex>
 #include <string>

@@ -1,10 +1,10 @@
 // Helpers of the vector, matrix and printing tests.
 #pragma once
 
-#include "Mat3.h"
-#include "Mat4.h"
-#include "Vec3.h"
-#include "Vec4.h"
+#include <tensel/Mat3.h>
+#include <tensel/Mat4.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
 
 #include "debug_capture.h"
 

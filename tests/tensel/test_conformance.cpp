@@ -1,9 +1,9 @@
 // Conformance details of the hint window, the closed-form inverses and the block inverses of
 // singular matrices: the elements outside the 3x3 block stay those of an identity.
-#include "Mat3.h"
-#include "Mat4.h"
-#include "Quat.h"
-#include "QuatApp.h"
+#include <tensel/Mat3.h>
+#include <tensel/Mat4.h>
+#include <tensel/Quat.h>
+#include <tensel/QuatApp.h>
 
 #include "tensel_support.h"
 

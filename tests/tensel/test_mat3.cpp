@@ -1,6 +1,6 @@
 // Mat3: the identity's rest in the slot, rows, products, transpose and the inverse.
-#include "Mat3.h"
-#include "Mat4.h"
+#include <tensel/Mat3.h>
+#include <tensel/Mat4.h>
 
 #include "tensel_support.h"
 

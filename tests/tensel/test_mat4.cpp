@@ -1,6 +1,6 @@
 // Mat4: elements, the type hint in m15, products, transpose, determinant and the inverses.
-#include "Mat4.h"
-#include "Vec4.h"
+#include <tensel/Mat4.h>
+#include <tensel/Vec4.h>
 
 #include "tensel_support.h"
 

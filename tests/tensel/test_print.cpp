@@ -1,9 +1,9 @@
 // Debug::Print and the Print members: the messages, character for character.
-#include "Debug.h"
-#include "Mat3.h"
-#include "Mat4.h"
-#include "Vec3.h"
-#include "Vec4.h"
+#include <tensel/Debug.h>
+#include <tensel/Mat3.h>
+#include <tensel/Mat4.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
 
 #include "tensel_support.h"
 

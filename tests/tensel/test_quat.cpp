@@ -1,10 +1,10 @@
 // Quat: construction, the matrix conversions, products, vector rotation, arithmetic,
 // comparisons and printing.
-#include "Debug.h"
-#include "Quat.h"
-#include "Rot.h"
-#include "Scale.h"
-#include "Trans.h"
+#include <tensel/Debug.h>
+#include <tensel/Quat.h>
+#include <tensel/Rot.h>
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
 
 #include "xform_support.h"
 

@@ -1,6 +1,6 @@
 // Trig and Util: the tolerance test and the square-root helpers.
-#include "Trig.h"
-#include "Util.h"
+#include <tensel/Trig.h>
+#include <tensel/Util.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // QuatApp::Slerp and SlerpArray.
-#include "Quat.h"
-#include "QuatApp.h"
+#include <tensel/Quat.h>
+#include <tensel/QuatApp.h>
 
 #include "xform_support.h"
 

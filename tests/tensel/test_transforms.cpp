@@ -1,8 +1,8 @@
 // Trans, Scale and Rot: their matrices, their type hints and the products among them.
-#include "Quat.h"
-#include "Rot.h"
-#include "Scale.h"
-#include "Trans.h"
+#include <tensel/Quat.h>
+#include <tensel/Rot.h>
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
 
 #include "xform_support.h"
 

@@ -1,9 +1,9 @@
 // Vec3, Vec4, their length proxies and Vec3App.
-#include "Mat3.h"
-#include "Mat4.h"
-#include "Vec3.h"
-#include "Vec3App.h"
-#include "Vec4.h"
+#include <tensel/Mat3.h>
+#include <tensel/Mat4.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec3App.h>
+#include <tensel/Vec4.h>
 
 #include "tensel_support.h"
 

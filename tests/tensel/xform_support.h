@@ -1,10 +1,10 @@
 // Helpers of the transform, quaternion and slerp tests.
 #pragma once
 
-#include "Mat4.h"
-#include "Quat.h"
-#include "Vec3.h"
-#include "Vec4.h"
+#include <tensel/Mat4.h>
+#include <tensel/Quat.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
 
 #include "debug_capture.h"
 

@@ -2,8 +2,8 @@
 // context calls, forced device-creation failures and direct looks at resource contents.
 #pragma once
 
-#include "winapi/d3d11.h"
-#include "winapi/dxgi.h"
+#include "../winapi/d3d11.h"
+#include "../winapi/dxgi.h"
 
 #include <cstdint>
 #include <string>

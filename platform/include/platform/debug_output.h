@@ -1,7 +1,7 @@
 // Listening to the debugger output of this platform layer (tests and tools).
 #pragma once
 
-#include "winapi/wintypes.h"
+#include "../winapi/wintypes.h"
 
 namespace platform
 {

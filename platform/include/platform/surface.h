@@ -2,7 +2,7 @@
 // chain presents to. Implemented by platform_user; used by platform_d3d11.
 #pragma once
 
-#include "winapi/wintypes.h"
+#include "../winapi/wintypes.h"
 
 #include <cstdint>
 

@@ -5,8 +5,8 @@
 // Like the rest of the window layer, these calls belong to the thread that owns the windows.
 #pragma once
 
-#include "platform/surface.h"
-#include "winapi/user32.h"
+#include "surface.h"
+#include "../winapi/user32.h"
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // layouts. Methods this layer does not offer are left out of the interfaces.
 #pragma once
 
-#include "winapi/d3dcommon.h"
-#include "winapi/dxgi.h"
-#include "winapi/wintypes.h"
+#include "d3dcommon.h"
+#include "dxgi.h"
+#include "wintypes.h"
 
 constexpr UINT D3D11_SDK_VERSION = 7;
 

@@ -2,7 +2,7 @@
 // topologies, view dimensions and the COM base interface, with the platform's numeric values.
 #pragma once
 
-#include "winapi/wintypes.h"
+#include "wintypes.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // platform's.
 #pragma once
 
-#include "winapi/d3dcommon.h"
-#include "winapi/wintypes.h"
+#include "d3dcommon.h"
+#include "wintypes.h"
 
 enum DXGI_FORMAT : UINT
 {

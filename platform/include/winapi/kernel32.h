@@ -1,7 +1,7 @@
 // Kernel services of this platform layer: module handles and the debugger output.
 #pragma once
 
-#include "winapi/wintypes.h"
+#include "wintypes.h"
 
 extern "C"
 {

@@ -12,7 +12,7 @@
 // once. The environment setting VEKO_PLATFORM_HEADLESS=1 forces the headless backend.
 #pragma once
 
-#include "winapi/wintypes.h"
+#include "wintypes.h"
 
 // ---------------------------------------------------------------------------------------------
 // Types

@@ -11,6 +11,8 @@ function(veko_embed_shaders target)
         set(E_NAMESPACE shaders)
     endif()
     set(outdir ${CMAKE_CURRENT_BINARY_DIR}/embedded_shaders)
+    # The tool writes into the folder; not every generator makes it for the outputs.
+    file(MAKE_DIRECTORY ${outdir}/shaders)
     foreach(src ${E_SOURCES})
         get_filename_component(abs ${src} ABSOLUTE)
         get_filename_component(stem ${src} NAME_WE)

@@ -1,9 +1,9 @@
 // A game as a user writes one, with the installed package only: it shows a sprite cut from the
 // default texture (read from the installed data folder, whatever the working directory), asks
 // to quit in its third frame and quits the way any Win32 game may, by posting the quit message.
-#include "Spryte.h"
-#include "igpTexture.h"
-#include "winapi/windows.h"
+#include <spryte/Spryte.h>
+#include <spryte/render/igpTexture.h>
+#include <spryte/winapi/windows.h>
 
 #include <cstdio>
 

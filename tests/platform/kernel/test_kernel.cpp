@@ -75,7 +75,12 @@ TEST(Warning, OneLineOnStandardErrorUnlessQuiet)
 TEST(ModuleHandle, FindsLoadedModulesOnly)
 {
     EXPECT_NE(GetModuleHandleA(nullptr), nullptr);
+    // The library is loaded under its versioned name; the plain one still finds it, a part of
+    // the name does not.
     EXPECT_NE(GetModuleHandleA("libplatform_kernel.so"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("libplatform_kernel.so"),
+              GetModuleHandleA("libplatform_kernel.so." SPRYTE_TEST_SOVERSION));
+    EXPECT_EQ(GetModuleHandleA("libplatform_kern"), nullptr);
     EXPECT_EQ(GetModuleHandleA("libnot_loaded_here.so"), nullptr);
 }
 

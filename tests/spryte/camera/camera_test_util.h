@@ -1,9 +1,9 @@
 // Helpers shared by the camera tests: the standard 2D camera and readable vector comparisons.
 #pragma once
 
-#include "Vec3.h"
-#include "Vec4.h"
-#include "igpCamera.h"
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
+#include <spryte/camera/igpCamera.h>
 
 #include <gtest/gtest.h>
 

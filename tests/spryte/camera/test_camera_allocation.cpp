@@ -1,7 +1,7 @@
 // Cameras on the heap go through the 16-byte aligned allocator, in both directions.
-#include "Align16.h"
-#include "igpCamera.h"
-#include "igpCameraNull.h"
+#include <spryte/camera/Align16.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/camera/igpCameraNull.h>
 
 #include <gtest/gtest.h>
 

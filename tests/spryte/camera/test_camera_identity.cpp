@@ -1,6 +1,6 @@
 // Names, their texts and the camera's type.
-#include "igpCamera.h"
-#include "igpCameraNull.h"
+#include <spryte/camera/igpCamera.h>
+#include <spryte/camera/igpCameraNull.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The viewport reaches the immediate context of the device holder.
-#include "igpCamera.h"
-#include "igpDirectXDeviceMan.h"
+#include <spryte/camera/igpCamera.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
 
-#include "platform/d3d11_testing.h"
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

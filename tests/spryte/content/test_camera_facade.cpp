@@ -3,9 +3,9 @@
 
 #include "AppTestSupport.h"
 
-#include "aocCamera.h"
-#include "igpCamera.h"
-#include "winapi/user32.h"
+#include <spryte/camera/aocCamera.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/winapi/user32.h>
 
 namespace
 {

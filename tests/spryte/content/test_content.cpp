@@ -4,14 +4,14 @@
 #include "AppTestSupport.h"
 #include "debug_capture.h"
 
-#include "igpCameraMan.h"
-#include "igpMeshNodeMan.h"
-#include "igpMeshProto.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpTexNodeMan.h"
-#include "igpTexture.h"
-#include "igpTextureProto.h"
-#include "winapi/user32.h"
+#include <spryte/managers/igpCameraMan.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/render/igpMeshProto.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/render/igpTexture.h>
+#include <spryte/render/igpTextureProto.h>
+#include <spryte/winapi/user32.h>
 
 #include <cstdint>
 #include <string>

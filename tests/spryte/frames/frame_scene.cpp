@@ -1,6 +1,6 @@
 #include "frame_scene.h"
 
-#include "winapi/user32.h"
+#include <spryte/winapi/user32.h>
 
 #include <cstdio>
 #include <cstdlib>

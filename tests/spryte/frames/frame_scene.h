@@ -5,10 +5,10 @@
 
 #include "AppTestSupport.h"
 
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocTexture.h"
-#include "aocVec2D.h"
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/render/aocTexture.h>
+#include <spryte/sprites/aocVec2D.h>
 
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 
 #include "frame_scene.h"
 
-#include "aocCamera.h"
-#include "aocSpriteGame.h"
-#include "aocSpriteQuad.h"
-#include "aocSpriteWireCircle.h"
+#include <spryte/camera/aocCamera.h>
+#include <spryte/sprites/aocSpriteGame.h>
+#include <spryte/sprites/aocSpriteQuad.h>
+#include <spryte/sprites/aocSpriteWireCircle.h>
 
 namespace
 {

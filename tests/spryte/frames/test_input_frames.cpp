@@ -4,10 +4,10 @@
 
 #include "frame_scene.h"
 
-#include "aocKeyboard.h"
-#include "aocMouse.h"
-#include "aocSpriteGame.h"
-#include "winapi/user32.h"
+#include <spryte/app/aocKeyboard.h>
+#include <spryte/app/aocMouse.h>
+#include <spryte/sprites/aocSpriteGame.h>
+#include <spryte/winapi/user32.h>
 
 namespace
 {

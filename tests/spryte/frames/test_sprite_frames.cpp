@@ -4,11 +4,11 @@
 
 #include "frame_scene.h"
 
-#include "aocSpriteGame.h"
-#include "aocSpriteQuad.h"
-#include "aocSpriteWireBox.h"
-#include "aocSpriteWireCircle.h"
-#include "aocSpriteWireTri.h"
+#include <spryte/sprites/aocSpriteGame.h>
+#include <spryte/sprites/aocSpriteQuad.h>
+#include <spryte/sprites/aocSpriteWireBox.h>
+#include <spryte/sprites/aocSpriteWireCircle.h>
+#include <spryte/sprites/aocSpriteWireTri.h>
 
 namespace
 {

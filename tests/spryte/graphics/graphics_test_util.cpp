@@ -1,13 +1,13 @@
 #include "graphics_test_util.h"
 
-#include "Engine.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpGame.h"
-#include "igpGameMan.h"
-#include "igpMeshNodeMan.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpTexNodeMan.h"
-#include "winapi/user32.h"
+#include <spryte/app/Engine.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/app/igpGameMan.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/winapi/user32.h>
 
 #include <cstring>
 
@@ -153,13 +153,13 @@ std::string Ref(const IUnknown* object)
 
 } // namespace graphics_test
 
-#include "GraphicsObject_SpriteGame.h"
-#include "GraphicsObject_SpriteQuad.h"
-#include "GraphicsObject_SpriteWireBox.h"
-#include "GraphicsObject_SpriteWireCircle.h"
-#include "GraphicsObject_SpriteWireTri.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
+#include <spryte/render/GraphicsObject_SpriteQuad.h>
+#include <spryte/render/GraphicsObject_SpriteWireBox.h>
+#include <spryte/render/GraphicsObject_SpriteWireCircle.h>
+#include <spryte/render/GraphicsObject_SpriteWireTri.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
 
 namespace graphics_test
 {

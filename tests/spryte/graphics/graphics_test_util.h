@@ -4,11 +4,11 @@
 
 #include "AppTestSupport.h"
 
-#include "GraphicsObject.h"
-#include "aocColor.h"
-#include "igpMesh.h"
-#include "igpShaderObject.h"
-#include "igpTextureObject.h"
+#include <spryte/render/GraphicsObject.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/render/igpShaderObject.h>
+#include <spryte/render/igpTextureObject.h>
 
 #include <cstdint>
 #include <functional>

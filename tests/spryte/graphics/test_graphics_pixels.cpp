@@ -4,16 +4,16 @@
 
 #include "graphics_test_util.h"
 
-#include "GraphicsObject_SpriteGame.h"
-#include "GraphicsObject_SpriteQuad.h"
-#include "GraphicsObject_SpriteWireBox.h"
-#include "GraphicsObject_SpriteWireCircle.h"
-#include "GraphicsObject_SpriteWireTri.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
+#include <spryte/render/GraphicsObject_SpriteQuad.h>
+#include <spryte/render/GraphicsObject_SpriteWireBox.h>
+#include <spryte/render/GraphicsObject_SpriteWireCircle.h>
+#include <spryte/render/GraphicsObject_SpriteWireTri.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
 
-#include "Scale.h"
-#include "Trans.h"
+#include <tensel/Scale.h>
+#include <tensel/Trans.h>
 
 #include <array>
 #include <memory>

@@ -4,10 +4,10 @@
 
 #include "graphics_test_util.h"
 
-#include "Engine.h"
-#include "GraphicsObject_Null.h"
-#include "igpCamera.h"
-#include "igpCameraMan.h"
+#include <spryte/app/Engine.h>
+#include <spryte/render/GraphicsObject_Null.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
 
 #include <memory>
 

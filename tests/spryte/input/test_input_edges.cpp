@@ -3,9 +3,9 @@
 
 #include "AppTestSupport.h"
 
-#include "aocKeyboard.h"
-#include "aocMouse.h"
-#include "winapi/user32.h"
+#include <spryte/app/aocKeyboard.h>
+#include <spryte/app/aocMouse.h>
+#include <spryte/winapi/user32.h>
 
 #include <memory>
 #include <ostream>

@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include "aocKeyboard.h"
-#include "winapi/user32.h"
+#include <spryte/app/aocKeyboard.h>
+#include <spryte/winapi/user32.h>
 
 #include <set>
 #include <string>

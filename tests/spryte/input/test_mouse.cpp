@@ -3,8 +3,8 @@
 
 #include "AppTestSupport.h"
 
-#include "aocMouse.h"
-#include "winapi/user32.h"
+#include <spryte/app/aocMouse.h>
+#include <spryte/winapi/user32.h>
 
 #include <memory>
 #include <ostream>

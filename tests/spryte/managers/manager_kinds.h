@@ -2,17 +2,17 @@
 // for all of them; and a device for the shader pool, whose search key is a real program.
 #pragma once
 
-#include "igpCamera.h"
-#include "igpCameraMan.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpMesh.h"
-#include "igpMeshNodeMan.h"
-#include "igpShaderObject.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpTexNodeMan.h"
-#include "igpTextureObject.h"
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/render/igpShaderObject.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/render/igpTextureObject.h>
 
-#include "platform/d3d11_testing.h"
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

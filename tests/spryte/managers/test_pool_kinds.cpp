@@ -3,8 +3,8 @@
 
 #include "manager_kinds.h"
 
-#include "igpShaderObject_Null.h"
-#include "igpTextureNull.h"
+#include <spryte/render/igpShaderObject_Null.h>
+#include <spryte/render/igpTextureNull.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The display texts of the four name enumerations, as StringThis holds them.
 
-#include "StringThis.h"
+#include <spryte/managers/StringThis.h>
 
 #include <gtest/gtest.h>
 

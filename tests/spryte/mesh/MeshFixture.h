@@ -2,9 +2,9 @@
 // recorder, and readers of buffer contents.
 #pragma once
 
-#include "Platform.h"
-#include "igpDirectXDeviceMan.h"
-#include "platform/d3d11_testing.h"
+#include <spryte/Platform.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 
 #include "MeshFixture.h"
 
-#include "DLink.h"
-#include "Mat4.h"
-#include "Vec3.h"
-#include "Vec4.h"
-#include "igpCamera.h"
-#include "igpMesh.h"
-#include "igpMeshNull.h"
+#include <spryte/roster/DLink.h>
+#include <tensel/Mat4.h>
+#include <tensel/Vec3.h>
+#include <tensel/Vec4.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/render/igpMeshNull.h>
 
 #include <array>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "MeshFixture.h"
 
-#include "igpMeshProto.h"
+#include <spryte/render/igpMeshProto.h>
 
 #include <cmath>
 #include <numeric>

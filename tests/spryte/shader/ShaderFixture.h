@@ -2,16 +2,16 @@
 // the six shader-object kinds.
 #pragma once
 
-#include "Platform.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpShaderObject.h"
-#include "igpShaderObject_Null.h"
-#include "igpShaderObject_SpriteGame.h"
-#include "igpShaderObject_SpriteQuad.h"
-#include "igpShaderObject_SpriteWireBox.h"
-#include "igpShaderObject_SpriteWireLine.h"
-#include "igpShaderObject_SpriteWireTri.h"
-#include "platform/d3d11_testing.h"
+#include <spryte/Platform.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/render/igpShaderObject.h>
+#include <spryte/render/igpShaderObject_Null.h>
+#include <spryte/render/igpShaderObject_SpriteGame.h>
+#include <spryte/render/igpShaderObject_SpriteQuad.h>
+#include <spryte/render/igpShaderObject_SpriteWireBox.h>
+#include <spryte/render/igpShaderObject_SpriteWireLine.h>
+#include <spryte/render/igpShaderObject_SpriteWireTri.h>
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

@@ -2,23 +2,23 @@
 // reach the internal sprite of a public one, texture files, and a device fixture.
 #pragma once
 
-#include "Mat4.h"
-#include "Platform.h"
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocSpriteGame.h"
-#include "aocSpriteQuad.h"
-#include "aocSpriteWireBox.h"
-#include "aocSpriteWireCircle.h"
-#include "aocSpriteWireTri.h"
-#include "aocVec2D.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpSpriteGame.h"
-#include "igpSpriteQuad.h"
-#include "igpSpriteWireBox.h"
-#include "igpSpriteWireCircle.h"
-#include "igpSpriteWireTri.h"
-#include "platform/d3d11_testing.h"
+#include <tensel/Mat4.h>
+#include <spryte/Platform.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocSpriteGame.h>
+#include <spryte/sprites/aocSpriteQuad.h>
+#include <spryte/sprites/aocSpriteWireBox.h>
+#include <spryte/sprites/aocSpriteWireCircle.h>
+#include <spryte/sprites/aocSpriteWireTri.h>
+#include <spryte/sprites/aocVec2D.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/sprites/igpSpriteGame.h>
+#include <spryte/sprites/igpSpriteQuad.h>
+#include <spryte/sprites/igpSpriteWireBox.h>
+#include <spryte/sprites/igpSpriteWireCircle.h>
+#include <spryte/sprites/igpSpriteWireTri.h>
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // igpGameObject on its own: ownership of the world matrix and the graphics object, the identity
 // update, and the four drawing steps.
 
-#include "GraphicsObject.h"
-#include "Mat4.h"
-#include "Trans.h"
-#include "igpGameObject.h"
-#include "igpMesh.h"
-#include "igpShaderObject.h"
+#include <spryte/render/GraphicsObject.h>
+#include <tensel/Mat4.h>
+#include <tensel/Trans.h>
+#include <spryte/sprites/igpGameObject.h>
+#include <spryte/render/igpMesh.h>
+#include <spryte/render/igpShaderObject.h>
 
 #include <gtest/gtest.h>
 

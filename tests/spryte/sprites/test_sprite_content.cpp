@@ -4,22 +4,22 @@
 
 #include "SpriteTestSupport.h"
 
-#include "GraphicsObject_SpriteGame.h"
-#include "Vec3.h"
-#include "aocTexture.h"
-#include "docTexture.h"
-#include "igpCamera.h"
-#include "igpCameraMan.h"
-#include "igpMeshNodeMan.h"
-#include "igpMeshProto.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpShaderObject_SpriteGame.h"
-#include "igpShaderObject_SpriteQuad.h"
-#include "igpShaderObject_SpriteWireBox.h"
-#include "igpShaderObject_SpriteWireLine.h"
-#include "igpShaderObject_SpriteWireTri.h"
-#include "igpTexNodeMan.h"
-#include "igpTexture.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
+#include <tensel/Vec3.h>
+#include <spryte/render/aocTexture.h>
+#include <spryte/render/docTexture.h>
+#include <spryte/camera/igpCamera.h>
+#include <spryte/managers/igpCameraMan.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/render/igpMeshProto.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/render/igpShaderObject_SpriteGame.h>
+#include <spryte/render/igpShaderObject_SpriteQuad.h>
+#include <spryte/render/igpShaderObject_SpriteWireBox.h>
+#include <spryte/render/igpShaderObject_SpriteWireLine.h>
+#include <spryte/render/igpShaderObject_SpriteWireTri.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/render/igpTexture.h>
 
 #include <functional>
 #include <memory>

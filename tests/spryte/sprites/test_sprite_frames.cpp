@@ -4,12 +4,12 @@
 #include "AppTestSupport.h"
 #include "SpriteTestSupport.h"
 
-#include "GraphicsObject_SpriteGame.h"
-#include "aocTexture.h"
-#include "igpMeshNodeMan.h"
-#include "igpShaderObjectNodeMan.h"
-#include "igpTexNodeMan.h"
-#include "winapi/user32.h"
+#include <spryte/render/GraphicsObject_SpriteGame.h>
+#include <spryte/render/aocTexture.h>
+#include <spryte/managers/igpMeshNodeMan.h>
+#include <spryte/managers/igpShaderObjectNodeMan.h>
+#include <spryte/managers/igpTexNodeMan.h>
+#include <spryte/winapi/user32.h>
 
 #include <array>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "SpriteTestSupport.h"
 
-#include "GraphicsObject_SpriteQuad.h"
-#include "GraphicsObject_SpriteWireTri.h"
+#include <spryte/render/GraphicsObject_SpriteQuad.h>
+#include <spryte/render/GraphicsObject_SpriteWireTri.h>
 
 #include <cmath>
 #include <functional>

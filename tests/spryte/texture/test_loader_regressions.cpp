@@ -6,7 +6,7 @@
 
 #include "texture_fixture.h"
 
-#include "igpTexture.h"
+#include <spryte/render/igpTexture.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,8 +4,8 @@
 
 #include "texture_fixture.h"
 
-#include "aocTexture.h"
-#include "igpTexture.h"
+#include <spryte/render/aocTexture.h>
+#include <spryte/render/igpTexture.h>
 #include "png_writer.h"
 
 namespace texture_test

@@ -4,10 +4,10 @@
 
 #include "texture_fixture.h"
 
-#include "aocTexture.h"
-#include "docTexture.h"
-#include "igpTexture.h"
-#include "igpTextureNull.h"
+#include <spryte/render/aocTexture.h>
+#include <spryte/render/docTexture.h>
+#include <spryte/render/igpTexture.h>
+#include <spryte/render/igpTextureNull.h>
 
 #include <cfloat>
 #include <cstring>

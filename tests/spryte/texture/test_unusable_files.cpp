@@ -3,7 +3,7 @@
 
 #include "texture_fixture.h"
 
-#include "igpTexture.h"
+#include <spryte/render/igpTexture.h>
 #include "platform/warning.h"
 #include "png_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include "texture_fixture.h"
 
-#include "igpTexture.h"
+#include <spryte/render/igpTexture.h>
 
 #if defined(VEKOTEX_PATH)
 #include <png.h>

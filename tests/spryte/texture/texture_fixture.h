@@ -2,10 +2,10 @@
 // check that every device object is released by the end of each test.
 #pragma once
 
-#include "Platform.h"
-#include "igpDirectXDeviceMan.h"
-#include "igpTextureProto.h"
-#include "platform/d3d11_testing.h"
+#include <spryte/Platform.h>
+#include <spryte/app/igpDirectXDeviceMan.h>
+#include <spryte/render/igpTextureProto.h>
+#include <spryte/testing/d3d11_testing.h>
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The value types of the sprite interface: what construction, the setters and the operators
 // leave in every field, operands included, and the colour's virtual destructor.
 
-#include "Vec2f.h"
-#include "Vec3f.h"
-#include "Vec3i.h"
-#include "VertexPos.h"
-#include "aocColor.h"
-#include "aocRect.h"
-#include "aocVec2D.h"
+#include <spryte/sprites/Vec2f.h>
+#include <spryte/sprites/Vec3f.h>
+#include <spryte/sprites/Vec3i.h>
+#include <spryte/sprites/VertexPos.h>
+#include <spryte/sprites/aocColor.h>
+#include <spryte/sprites/aocRect.h>
+#include <spryte/sprites/aocVec2D.h>
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@ packages=(
     libsdl2-dev libpng-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
     xvfb x11-apps xdotool
+    # The side-by-side benchmark's OpenGL anchor: EGL without a surface on Mesa's llvmpipe.
+    libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
 )
 
 missing=()

@@ -1,0 +1,161 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace sidebyside
+{
+
+namespace
+{
+
+// This program's environment without the variables the child gets its own values of, and with
+// those values.
+std::vector<std::string> ChildEnvironment(const Config& c)
+{
+    const std::string threads = std::to_string(c.threads);
+    const std::vector<std::pair<std::string, std::string>> own = {
+        {"VEKO_PLATFORM_HEADLESS", "1"}, {"VEKO_RASTER_THREADS", threads},
+        {"LP_NUM_THREADS", threads},     {"GALLIUM_DRIVER", "llvmpipe"},
+        {"LIBGL_ALWAYS_SOFTWARE", "1"},  {"EGL_PLATFORM", "surfaceless"},
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+    {
+        bool replaced = false;
+        for (const auto& [name, value] : own)
+            replaced = replaced || std::strncmp(*e, (name + "=").c_str(), name.size() + 1) == 0;
+        if (!replaced)
+            env.emplace_back(*e);
+    }
+    for (const auto& [name, value] : own)
+        env.push_back(name + "=" + value);
+    return env;
+}
+
+} // namespace
+
+ChildProcess::~ChildProcess()
+{
+    Stop();
+}
+
+bool ChildProcess::Start(std::string& problem)
+{
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+    {
+        problem = "cannot find this program's file";
+        return false;
+    }
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0)
+    {
+        problem = std::strerror(errno);
+        return false;
+    }
+    if (pipe2(fromChild, O_CLOEXEC) != 0)
+    {
+        problem = std::strerror(errno);
+        close(toChild[0]);
+        close(toChild[1]);
+        return false;
+    }
+    // Everything exec needs is made before the fork.
+    const std::string threads = std::to_string(config_.threads);
+    std::vector<std::string> args = {self, "--child", config_.renderer, threads};
+    std::vector<std::string> env = ChildEnvironment(config_);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Moved above the fixed numbers first, so that dup2 onto them never meets a pipe already
+        // there and always clears close-on-exec.
+        const int in = fcntl(toChild[0], F_DUPFD_CLOEXEC, 10);
+        const int out = fcntl(fromChild[1], F_DUPFD_CLOEXEC, 10);
+        if (in < 0 || out < 0 || dup2(in, kChildRequestFd) < 0 || dup2(out, kChildAnswerFd) < 0)
+            _exit(127);
+        execve(self, argv.data(), envp.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    if (pid < 0)
+    {
+        problem = std::strerror(errno);
+        close(toChild[1]);
+        close(fromChild[0]);
+        return false;
+    }
+    pid_ = pid;
+    requests_ = toChild[1];
+    answers_ = fromChild[0];
+    reader_ = std::make_unique<LineReader>(answers_);
+    return true;
+}
+
+bool ChildProcess::AwaitReady(std::string& problem)
+{
+    std::string line;
+    if (!reader_ || !reader_->Next(line))
+    {
+        gone_ = true;
+        problem = "the child process ended before it was ready";
+        return false;
+    }
+    if (line.rfind("ready ", 0) == 0)
+    {
+        description_ = line.substr(6);
+        return true;
+    }
+    gone_ = true;
+    problem = line.rfind("fail ", 0) == 0 ? line.substr(5) : line;
+    return false;
+}
+
+MeasureResult ChildProcess::Ask(const MeasureRequest& request)
+{
+    MeasureResult result;
+    std::string line;
+    if (!alive() || !WriteLine(requests_, ToLine(request)) || !reader_->Next(line))
+    {
+        gone_ = true;
+        result.problem = "the child process is gone";
+        return result;
+    }
+    return ParseResult(line);
+}
+
+void ChildProcess::Stop()
+{
+    if (pid_ <= 0)
+        return;
+    if (!gone_)
+        WriteLine(requests_, "quit");
+    close(requests_);
+    reader_.reset();
+    close(answers_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    pid_ = -1;
+}
+
+} // namespace sidebyside

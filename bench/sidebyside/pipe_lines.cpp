@@ -1,0 +1,47 @@
+#include "pipe_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sidebyside
+{
+
+bool WriteLine(int fd, const std::string& line)
+{
+    const std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool LineReader::Next(std::string& line)
+{
+    for (;;)
+    {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos)
+        {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        pending_.append(buffer, std::size_t(n));
+    }
+}
+
+} // namespace sidebyside

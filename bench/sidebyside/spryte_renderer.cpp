@@ -9,11 +9,12 @@
 
 #include "renderer.h"
 
-#include "Spryte.h"
+#include <spryte/Spryte.h>
 
-#include "Platform.h"
-#include "igpGame.h"
-#include "platform/user_testing.h"
+#include <spryte/Platform.h>
+#include <spryte/Version.h>
+#include <spryte/app/igpGame.h>
+#include <spryte/testing/user_testing.h>
 
 #include <unistd.h>
 
@@ -22,11 +23,6 @@
 #include <memory>
 #include <numbers>
 #include <stdexcept>
-
-namespace Veko
-{
-const char* SpryteVersion();
-} // namespace Veko
 
 namespace sidebyside
 {

@@ -6,28 +6,28 @@
 //       writes a C++ source holding the bytecode as `const unsigned char NAME[]` and
 //       `const unsigned long long NAME_size`, and optionally a header declaring both.
 #include "shader/bytecode.h"
+#include "tool_files.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
 namespace
 {
 
+constexpr const char* kUsage =
+    "usage: vksasm [-o out.vksb] in.vksh\n"
+    "       vksasm --embed NAME [--namespace NS] [--header out.h] -o out.cpp in.vksh\n";
+
 int Usage()
 {
-    std::fprintf(stderr, "usage: vksasm [-o out] [--embed NAME [--namespace NS] [--header H]] "
-                         "in.vksh\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
 bool WriteFile(const std::string& path, const std::string& text)
 {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    return static_cast<bool>(f);
+    return tools::WriteWholeFile("vksasm", path, text);
 }
 
 } // namespace
@@ -45,6 +45,11 @@ int main(int argc, char** argv)
             v = argv[++i];
             return true;
         };
+        if (a == "--help" || a == "-h")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (a == "-o")
         {
             if (!next(out))
@@ -73,13 +78,9 @@ int main(int argc, char** argv)
     if (in.empty() || (!embed.empty() && out.empty()))
         return Usage();
 
-    std::ifstream f(in, std::ios::binary);
-    if (!f)
-    {
-        std::fprintf(stderr, "vksasm: cannot read %s\n", in.c_str());
+    std::string source;
+    if (!tools::ReadWholeFile("vksasm", in, source))
         return 1;
-    }
-    const std::string source((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<std::uint8_t> code;
     std::string errors;
     if (!platform::shader::Assemble(source, code, errors))

@@ -120,6 +120,7 @@ void DeviceContext::CheckLifetime()
 
 void DeviceContext::DropState()
 {
+    FlushPending();
     state = PipelineState{};
     dirty = DirtyState{};
 }
@@ -485,6 +486,7 @@ void WINAPI DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRender
         return;
     }
     Texture2D* texture = static_cast<RenderTargetView*>(pRenderTargetView)->Texture();
+    FlushIfUsed(texture);
     std::uint8_t texel[4];
     PackColor(texture->Format(), ColorRGBA, texel);
     FillTexels(*texture, texel);
@@ -515,6 +517,7 @@ void WINAPI DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthS
     if (ClearFlags & D3D11_CLEAR_DEPTH)
     {
         Texture2D* texture = static_cast<DepthStencilView*>(pDepthStencilView)->Texture();
+        FlushIfUsed(texture);
         FillTexels(*texture, &Depth);
     }
 }
@@ -543,7 +546,9 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
             return;
         }
         // In place: storage never moves (draws keep pointers into it).
+        FlushIfUsed(dst.buffer);
         std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
+        dst.buffer->contents = NewContents();
         return;
     }
     if (dst.texture && src.texture)
@@ -557,6 +562,9 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
                                 "or mapped");
             return;
         }
+        // Pending draws may write the source or read the destination.
+        FlushIfUsed(src.texture);
+        FlushIfUsed(dst.texture);
         std::copy(src.texture->pixels.begin(), src.texture->pixels.end(),
                   dst.texture->pixels.begin());
         return;
@@ -599,7 +607,9 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             refusal = "the box lies outside the buffer";
         else if (left < right)
         {
+            FlushIfUsed(&b); // constant buffers are not marked: draws keep copies of them
             std::memcpy(b.bytes.data() + left, src, right - left);
+            b.contents = NewContents();
             consumed = right - left;
         }
     }
@@ -630,6 +640,7 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             refusal = "SrcRowPitch is less than a row of the region";
         else if (rowBytes && rows)
         {
+            FlushIfUsed(&t);
             for (UINT y = 0; y < rows; ++y)
                 std::memcpy(t.Row(top + y) + std::size_t(left) * texel,
                             src + std::size_t(y) * SrcRowPitch, rowBytes);
@@ -708,14 +719,18 @@ HRESULT WINAPI DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D
         return E_INVALIDARG;
     }
     mapped = true;
+    // The program reads or writes the storage directly: pending draws that use it come first.
     if (ref.buffer)
     {
+        FlushIfUsed(ref.buffer);
+        ref.buffer->contents = NewContents();
         pMappedResource->pData = ref.buffer->bytes.data();
         pMappedResource->RowPitch = ref.buffer->desc.ByteWidth;
         pMappedResource->DepthPitch = ref.buffer->desc.ByteWidth;
     }
     else
     {
+        FlushIfUsed(ref.texture);
         pMappedResource->pData = ref.texture->pixels.data();
         pMappedResource->RowPitch = ref.texture->rowPitch;
         pMappedResource->DepthPitch = ref.texture->rowPitch * ref.texture->Height();
@@ -735,6 +750,8 @@ void WINAPI DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource)
         return;
     }
     *mapped = false;
+    if (ref.buffer)
+        ref.buffer->contents = NewContents();
 }
 
 // ---- Getters ----------------------------------------------------------------------------------
@@ -915,6 +932,7 @@ void WINAPI DeviceContext::Flush()
 {
     if (RecorderOn())
         CallRecord("Flush").Commit();
+    FlushPending();
 }
 
 D3D11_DEVICE_CONTEXT_TYPE WINAPI DeviceContext::GetType()

@@ -187,8 +187,26 @@ public:
     void WINAPI Flush() override;
     D3D11_DEVICE_CONTEXT_TYPE WINAPI GetType() override;
 
-    // Drops every binding without recording (used when the device goes away).
+    // Drops every binding without recording (used when the device goes away); pending draws
+    // are executed first.
     void DropState();
+
+    // Draws are recorded and executed later, all at once, over tiles of the target on the
+    // rasterizer's threads (with one thread they execute at once). Everything that can see
+    // their results or change what they read first executes them: FlushPending when `object`
+    // (a resource, shader or layout) is used by a pending draw, FlushPending alone otherwise.
+    void FlushPending(); // pipeline.cpp
+    bool PendingUses(const Object* object) const
+    {
+        return pendingSerial != 0 && object && object->pendingUse == pendingSerial;
+    }
+    std::uint64_t PendingSerial() const { return pendingSerial; }
+    std::size_t RecordedDraws() const; // pipeline.cpp
+    void FlushIfUsed(const Object* object)
+    {
+        if (PendingUses(object))
+            FlushPending();
+    }
     // Called by the device as it is destroyed.
     void DestroyWithDevice() { Destroy(); }
 
@@ -197,8 +215,12 @@ protected:
     void CheckLifetime() override; // the device decides when its context goes
 
 private:
-    // Brings the cache up to date with `state` and hands the draw to the rasterizer.
-    void Execute(const raster::DrawCall& call); // pipeline.cpp
+    // Brings the cache up to date with `state` and hands the draw to the rasterizer, or
+    // records it.
+    void Execute(const raster::DrawCall& call);                   // pipeline.cpp
+    void Record(const raster::DrawCall& call, bool stateChanged); // pipeline.cpp
+    // Nothing is pending any more (the list was executed): the marks no longer hold.
+    void EndPending(); // pipeline.cpp
     // Marks the shader-resource slots of a stage that a draw reads.
     static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
     void UnbindOutputsFromInputs();
@@ -208,6 +230,14 @@ private:
     // Every change to `state` marks what it changed here.
     DirtyState dirty;
     std::unique_ptr<DrawCache, DrawCacheDelete> cache; // made at the first draw
+    // Non-zero while draws are pending: the serial their objects are marked with (never
+    // reused, so an old mark never matches).
+    std::uint64_t pendingSerial = 0;
 };
+
+// Executes the pending draws of every context (before the test interface reads a resource).
+void FlushAllPending(); // pipeline.cpp
+// Draws recorded and not executed yet, over every context.
+std::size_t PendingDraws(); // pipeline.cpp
 
 } // namespace platform::d3d11

@@ -6,6 +6,7 @@
 #include "winapi/kernel32.h"
 
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -203,8 +204,12 @@ void Object::ReleaseInternal()
 
 void Object::CheckLifetime()
 {
-    if (publicRefs.load() == 0 && internalRefs.load() == 0)
-        Destroy();
+    if (publicRefs.load() != 0 || internalRefs.load() != 0)
+        return;
+    // Draws not executed yet that use this object finish first.
+    if (pendingUse != 0)
+        FlushPendingUse(std::exchange(pendingUse, 0));
+    Destroy();
 }
 
 Object* ObjectOf(const IUnknown* unknown)

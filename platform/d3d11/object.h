@@ -66,6 +66,10 @@ public:
     virtual IUnknown* Unknown() = 0;
 
     PrivateData privateData;
+    // The draws not executed yet that read or write this object are those of the context
+    // whose pending serial this is (0: none; see PendingUse in context.h). Written and read on
+    // the context's thread.
+    std::uint64_t pendingUse = 0;
 
 protected:
     explicit Object(const char* typeName);
@@ -84,6 +88,10 @@ private:
     std::uint64_t id;
     const char* typeName;
 };
+
+// Executes the pending draws of the context whose pending serial is `serial`, if it still has
+// them (context.cpp): an object those draws use is about to go.
+void FlushPendingUse(std::uint64_t serial);
 
 // Looks up the object of the layer behind an interface pointer; null for null.
 Object* ObjectOf(const IUnknown* unknown);

@@ -63,6 +63,9 @@ public:
     D3D11_BUFFER_DESC desc;
     std::vector<std::uint8_t> bytes;
     bool mapped = false;
+    // Changes (to a value no buffer ever had) whenever the bytes may change, so that copies
+    // of them can be told current.
+    std::uint64_t contents;
 
 protected:
     bool Answers(REFIID riid) const override;
@@ -91,6 +94,9 @@ public:
 protected:
     bool Answers(REFIID riid) const override;
 };
+
+// A value for Buffer::contents that no buffer has had before.
+std::uint64_t NewContents();
 
 // The resource behind an ID3D11Resource pointer: exactly one of the two is set.
 struct ResourceRef

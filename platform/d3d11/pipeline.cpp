@@ -10,7 +10,11 @@
 #include "raster/raster.h"
 #include "shader/bytecode.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstring>
+#include <mutex>
 #include <string>
 
 namespace platform::d3d11
@@ -274,6 +278,19 @@ struct DrawCache
     std::uint32_t indexOffset = 0;
     // StorageMoves() when the cache was last brought up to date.
     std::uint64_t storageMoves = 0;
+
+    // Recording (more than one rasterizer thread): the draws not yet executed, the state the
+    // list holds (a byte copy of `r`, so that a draw after a setter that changed nothing
+    // keeps it), and the copies of constant buffers the list holds, per stage and slot.
+    raster::DrawList list;
+    raster::PipelineState recorded;
+    struct Kept
+    {
+        const Buffer* buffer = nullptr;
+        std::uint64_t contents = 0;
+        raster::ConstantBufferView view;
+    };
+    Kept kept[2][shader::kMaxConstantBuffers];
 };
 
 void DrawCacheDelete::operator()(DrawCache* cache) const
@@ -299,6 +316,9 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         dirty = DirtyState{};
     }
     const std::uint32_t parts = dirty.parts;
+    const bool marked = parts || dirty.vertexBuffers || dirty.vs.constantBuffers ||
+                        dirty.vs.resources || dirty.vs.samplers || dirty.ps.constantBuffers ||
+                        dirty.ps.resources || dirty.ps.samplers;
 
     if (parts & kDirtyShaders)
     {
@@ -412,7 +432,156 @@ void DeviceContext::Execute(const raster::DrawCall& call)
                     raster::DepthTarget{t->pixels.data(), t->Width(), t->Height(), t->rowPitch};
     }
     dirty.parts = 0;
+    if (raster::MaxThreads() > 1)
+    {
+        Record(call, marked);
+        return;
+    }
+    FlushPending(); // what was recorded while there were threads comes first
     ThreadRasterizer().Draw(r, call);
+}
+
+namespace
+{
+
+// Contexts with pending draws, for the objects that go and the readbacks of the test interface
+// (any thread may release an object).
+std::mutex pendingLock;
+std::vector<DeviceContext*> pendingContexts;
+std::atomic<std::uint64_t> pendingSerials{0};
+
+} // namespace
+
+void DeviceContext::Record(const raster::DrawCall& call, bool stateChanged)
+{
+    DrawCache& c = *cache;
+    raster::DrawList& list = c.list;
+    const raster::PipelineState& r = c.r;
+    if (!list.HasState() || stateChanged || r.topology != c.recorded.topology ||
+        r.indexData != c.recorded.indexData || r.indexOffset != c.recorded.indexOffset ||
+        r.indexFormat != c.recorded.indexFormat)
+        if (!list.HasState() || std::memcmp(&c.recorded, &r, sizeof r) != 0)
+        {
+            const bool wasPending = list.Size() != 0;
+            list.SetState(r); // executes the list first when the targets differ
+            if (wasPending && list.Size() == 0)
+                EndPending(); // executed: its objects' marks no longer hold
+            std::memcpy(static_cast<void*>(&c.recorded), &r, sizeof r);
+            for (auto& stage : c.kept)
+                for (auto& k : stage)
+                    k = DrawCache::Kept{};
+            if (pendingSerial == 0)
+            {
+                pendingSerial = pendingSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+                std::lock_guard<std::mutex> lock(pendingLock);
+                pendingContexts.push_back(this);
+            }
+            // Everything the recorded state points into is marked: it cannot change or go
+            // before the draws are executed.
+            const auto mark = [&](Object* o)
+            {
+                if (o)
+                    o->pendingUse = pendingSerial;
+            };
+            const PipelineState& s = state;
+            mark(s.vertexShader.Get());
+            mark(s.pixelShader.Get());
+            mark(s.inputLayout.Get());
+            mark(s.indexBuffer.Get());
+            for (const auto& vb : s.vertexBuffers)
+                mark(vb.buffer.Get());
+            for (const d3d11::StageBindings* stage : {&s.vs, &s.ps})
+                for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
+                    if (const ShaderResourceView* v = stage->resources[i].Get())
+                        mark(v->Texture());
+            for (const auto& rtv : s.renderTargets)
+                if (rtv)
+                    mark(rtv->Texture());
+            if (s.depthStencil)
+                mark(s.depthStencil->Texture());
+        }
+    // The constant buffers' contents as this draw sees them: copied when they changed.
+    raster::ConstantBufferView views[2][shader::kMaxConstantBuffers] = {};
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const d3d11::StageBindings& from = stage == 0 ? state.vs : state.ps;
+        for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
+        {
+            const Buffer* b = from.constantBuffers[i].Get();
+            if (!b)
+                continue;
+            DrawCache::Kept& k = c.kept[stage][i];
+            if (k.buffer != b || k.contents != b->contents)
+                k = DrawCache::Kept{
+                    b, b->contents,
+                    raster::ConstantBufferView{list.Keep(b->bytes.data(), b->bytes.size()),
+                                               b->bytes.size()}};
+            views[stage][i] = k.view;
+        }
+    }
+    list.Add(views[0], views[1], call);
+    if (list.Size() == 0)
+        EndPending(); // executed already (a large draw, or a long list)
+}
+
+std::size_t DeviceContext::RecordedDraws() const
+{
+    return cache ? cache->list.Size() : 0;
+}
+
+void DeviceContext::FlushPending()
+{
+    if (pendingSerial == 0)
+        return;
+    if (cache)
+        cache->list.Execute();
+    EndPending();
+}
+
+void DeviceContext::EndPending()
+{
+    if (pendingSerial == 0)
+        return;
+    pendingSerial = 0;
+    std::lock_guard<std::mutex> lock(pendingLock);
+    pendingContexts.erase(std::find(pendingContexts.begin(), pendingContexts.end(), this));
+}
+
+void FlushPendingUse(std::uint64_t serial)
+{
+    DeviceContext* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        for (DeviceContext* c : pendingContexts)
+            if (c->PendingSerial() == serial)
+                context = c;
+    }
+    if (context)
+        context->FlushPending();
+}
+
+std::size_t PendingDraws()
+{
+    std::lock_guard<std::mutex> lock(pendingLock);
+    std::size_t n = 0;
+    for (const DeviceContext* c : pendingContexts)
+        n += c->RecordedDraws();
+    return n;
+}
+
+void FlushAllPending()
+{
+    for (;;)
+    {
+        DeviceContext* context = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(pendingLock);
+            if (pendingContexts.empty())
+                return;
+            context = pendingContexts.back();
+        }
+        context->FlushPending();
+    }
 }
 
 void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,

@@ -109,7 +109,8 @@ bool ValidUsage(const char* method, D3D11_USAGE usage, UINT bind, UINT cpu, bool
 // ---- Buffer -----------------------------------------------------------------------------------
 
 Buffer::Buffer(Device* owner, const D3D11_BUFFER_DESC& d)
-    : Child<ID3D11Buffer>("ID3D11Buffer", owner), desc(d), bytes(d.ByteWidth, 0)
+    : Child<ID3D11Buffer>("ID3D11Buffer", owner), desc(d), bytes(d.ByteWidth, 0),
+      contents(NewContents())
 {
 }
 
@@ -318,7 +319,13 @@ HRESULT WINAPI Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc,
 namespace
 {
 std::atomic<std::uint64_t> storageMoves{0};
+std::atomic<std::uint64_t> contentsCounter{0};
 } // namespace
+
+std::uint64_t NewContents()
+{
+    return contentsCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void NoteStorageMoved()
 {

@@ -188,6 +188,9 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     }
     if (Flags & DXGI_PRESENT_TEST)
         return S_OK; // only asks whether the window is visible
+    // The frame's pending draws are executed before it is shown (or saved).
+    if (DeviceContext* context = device->Context())
+        context->FlushPending();
     Texture2D& back = *buffers[0].Get();
     bool shown = false;
 #if !VEKO_D3D11_WITHOUT_USER

@@ -4,6 +4,7 @@
 #include "registry.h"
 
 #include "platform/d3d11_testing.h"
+#include "raster/raster.h"
 #include "winapi/kernel32.h"
 
 #include <cstdio>
@@ -112,12 +113,24 @@ void Reset()
 
 std::vector<std::uint8_t> ResourceBytes(ID3D11Resource* resource)
 {
+    FlushAllPending(); // the draws recorded so far are part of the contents
     const ResourceRef ref = ResolveResource(resource);
     if (ref.buffer)
         return ref.buffer->bytes;
     if (ref.texture)
         return ref.texture->pixels;
     return {};
+}
+
+std::uint32_t SetRasterThreads(std::uint32_t n)
+{
+    raster::SetMaxThreads(n);
+    return raster::MaxThreads();
+}
+
+std::size_t PendingDraws()
+{
+    return platform::d3d11::PendingDraws();
 }
 
 } // namespace platform::d3d11_testing

@@ -90,4 +90,14 @@ WINAPI_EXPORT void Reset();
 // would otherwise read through a staging copy and Map).
 WINAPI_EXPORT std::vector<std::uint8_t> ResourceBytes(ID3D11Resource* resource);
 
+// ---- Rasterizer threads ------------------------------------------------------------------------
+
+// Limits the threads the devices' draws use and returns the limit now in force (at most as many
+// as the process has). With one, each draw is executed as it is made; with more, draws are
+// recorded and executed over tiles of the target when something needs their results.
+WINAPI_EXPORT std::uint32_t SetRasterThreads(std::uint32_t n);
+
+// Draws recorded and not executed yet, over every context.
+WINAPI_EXPORT std::size_t PendingDraws();
+
 } // namespace platform::d3d11_testing

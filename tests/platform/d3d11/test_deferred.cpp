@@ -1,0 +1,370 @@
+// With more than one rasterizer thread the context records draws and executes them later over
+// tiles of the target. These tests draw a frame of many overlapping blended sprites across
+// tile borders on every thread count, with one of the calls that must see (or change) what
+// the earlier draws did in the middle of it, and compare everything read back with the same
+// calls on one thread, where every draw is executed as it is made.
+
+#include "d3d_fixture.h"
+
+#include "shader/bytecode.h"
+
+#include <array>
+#include <functional>
+#include <random>
+
+namespace d3dtest
+{
+namespace
+{
+
+constexpr UINT kW = 200, kH = 150; // tiles of 64 pixels: 4 x 3, the last ones partial
+constexpr int kSprites = 300;
+constexpr int kMiddle = kSprites / 2;
+
+std::vector<std::uint8_t> Bytecode(const char* source)
+{
+    std::vector<std::uint8_t> code;
+    std::string errors;
+    EXPECT_TRUE(platform::shader::Assemble(source, code, errors)) << errors;
+    return code;
+}
+
+// The unit quad scaled by cb0[0].xy and moved by cb0[0].zw.
+const char* const kVs = R"(vs_4_0
+cbuffer Place b0 16
+input POSITION 0 v0 xy float
+input TEXCOORD 0 v1 xy float
+output SV_Position 0 o0 xyzw float position
+output TEXCOORD 0 o1 xy float
+mad o0.xy, v0.xyxx, cb0[0].xyxx, cb0[0].zwzz
+mov o0.zw, l(0.0, 0.0, 0.5, 1.0)
+mov o1.xy, v1.xyxx
+)";
+
+// The texture times the tint of b0.
+const char* const kPs = R"(ps_4_0
+cbuffer Tint b0 16
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+output SV_Target 0 o0 xyzw float target
+temps 1
+sample r0, v1.xyxx, t0, s0
+mul o0, r0, cb0[0]
+)";
+
+// The tint alone.
+const char* const kFlatPs = R"(ps_4_0
+cbuffer Tint b0 16
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float used=none
+output SV_Target 0 o0 xyzw float target
+mov o0, cb0[0]
+)";
+
+using Frame = std::vector<std::uint8_t>;
+
+const float kQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
+const float kUv[] = {0, 1, 1, 1, 1, 0, 0, 0};
+
+class Deferred : public D3D
+{
+protected:
+    void SetUp() override
+    {
+        D3D::SetUp();
+        const auto vsCode = Bytecode(kVs), psCode = Bytecode(kPs), flatCode = Bytecode(kFlatPs);
+        ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs), S_OK);
+        ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, &ps), S_OK);
+        flatCode_ = flatCode;
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        };
+        ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode.data(), vsCode.size(), &layout),
+                  S_OK);
+        positions.p = MakeBuffer(sizeof kQuad, D3D11_BIND_VERTEX_BUFFER, kQuad);
+        uvs.p = MakeBuffer(sizeof kUv, D3D11_BIND_VERTEX_BUFFER, kUv, D3D11_USAGE_DYNAMIC,
+                           D3D11_CPU_ACCESS_WRITE);
+        const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
+        indexBuffer.p = MakeBuffer(sizeof indices, D3D11_BIND_INDEX_BUFFER, indices);
+        const float zero[4] = {};
+        place.p = MakeBuffer(16, D3D11_BIND_CONSTANT_BUFFER, zero);
+        tint.p = MakeBuffer(16, D3D11_BIND_CONSTANT_BUFFER, zero, D3D11_USAGE_DYNAMIC,
+                            D3D11_CPU_ACCESS_WRITE);
+        MakeSpriteTexture(11, texture, view);
+        D3D11_SAMPLER_DESC sd{};
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        sd.MaxLOD = D3D11_FLOAT32_MAX;
+        ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK);
+        D3D11_BLEND_DESC bd{};
+        bd.RenderTarget[0] = {TRUE,
+                              D3D11_BLEND_SRC_ALPHA,
+                              D3D11_BLEND_INV_SRC_ALPHA,
+                              D3D11_BLEND_OP_ADD,
+                              D3D11_BLEND_SRC_ALPHA,
+                              D3D11_BLEND_INV_SRC_ALPHA,
+                              D3D11_BLEND_OP_ADD,
+                              0x0F};
+        ASSERT_EQ(device->CreateBlendState(&bd, &blend), S_OK);
+        D3D11_RASTERIZER_DESC rs{};
+        rs.FillMode = D3D11_FILL_SOLID;
+        rs.CullMode = D3D11_CULL_NONE;
+        rs.DepthClipEnable = TRUE;
+        ASSERT_EQ(device->CreateRasterizerState(&rs, &solid), S_OK);
+        for (int i = 0; i < 2; ++i)
+        {
+            targets[i].p = MakeTexture(
+                TextureDesc(kW, kH, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET));
+            ASSERT_EQ(device->CreateRenderTargetView(targets[i], nullptr, &rtvs[i]), S_OK);
+        }
+    }
+
+    void TearDown() override
+    {
+        t::SetRasterThreads(~0u);
+        vs.Reset(), ps.Reset(), layout.Reset(), positions.Reset(), uvs.Reset();
+        indexBuffer.Reset(), place.Reset(), tint.Reset(), texture.Reset(), view.Reset();
+        sampler.Reset(), blend.Reset(), solid.Reset();
+        for (int i = 0; i < 2; ++i)
+            targets[i].Reset(), rtvs[i].Reset();
+        D3D::TearDown();
+    }
+
+    ID3D11Buffer* MakeBuffer(UINT bytes, UINT bind, const void* data,
+                             D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpu = 0)
+    {
+        const D3D11_BUFFER_DESC d = BufferDesc(bytes, bind, usage, cpu);
+        const D3D11_SUBRESOURCE_DATA init{data, 0, 0};
+        ID3D11Buffer* b = nullptr;
+        EXPECT_EQ(device->CreateBuffer(&d, data ? &init : nullptr, &b), S_OK);
+        return b;
+    }
+
+    // 8 x 8 texels with alpha, from a seed.
+    static std::vector<std::uint32_t> SpriteTexels(unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        std::vector<std::uint32_t> texels(64);
+        for (auto& x : texels)
+            x = rng();
+        return texels;
+    }
+
+    void MakeSpriteTexture(unsigned seed, Ptr<ID3D11Texture2D>& t, Ptr<ID3D11ShaderResourceView>& v)
+    {
+        const std::vector<std::uint32_t> texels = SpriteTexels(seed);
+        const D3D11_SUBRESOURCE_DATA init{texels.data(), 32, 0};
+        t.p = D3D::MakeTexture(
+            TextureDesc(8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE), &init);
+        ASSERT_EQ(device->CreateShaderResourceView(t, nullptr, &v), S_OK);
+    }
+
+    void BindAll(int target)
+    {
+        context->VSSetShader(vs, nullptr, 0);
+        context->PSSetShader(ps, nullptr, 0);
+        context->IASetInputLayout(layout);
+        ID3D11Buffer* const streams[] = {positions, uvs};
+        const UINT strides[] = {8, 8}, offsets[] = {0, 0};
+        context->IASetVertexBuffers(0, 2, streams, strides, offsets);
+        context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, 0);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetConstantBuffers(0, 1, &place.p);
+        context->PSSetConstantBuffers(0, 1, &tint.p);
+        context->PSSetShaderResources(0, 1, &view.p);
+        context->PSSetSamplers(0, 1, &sampler.p);
+        context->RSSetState(solid);
+        const D3D11_VIEWPORT vp{0, 0, float(kW), float(kH), 0, 1};
+        context->RSSetViewports(1, &vp);
+        context->OMSetRenderTargets(1, &rtvs[target].p, nullptr);
+        context->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
+    }
+
+    // Sprite `i`: its place (UpdateSubresource) and tint (Map with WRITE_DISCARD), then its draw.
+    void DrawSprite(int i)
+    {
+        std::mt19937 rng(1000 + i);
+        std::uniform_real_distribution<float> size(1.0f, 40.0f), at(-1.1f, 1.1f), c(0.0f, 1.0f);
+        const float s = size(rng);
+        const float placeRow[4] = {s / kW, s * 1.3f / kH, at(rng), at(rng)};
+        context->UpdateSubresource(place, 0, nullptr, placeRow, 0, 0);
+        D3D11_MAPPED_SUBRESOURCE m{};
+        ASSERT_EQ(context->Map(tint, 0, D3D11_MAP_WRITE_DISCARD, 0, &m), S_OK);
+        const float tintRow[4] = {c(rng) + 0.2f, c(rng) + 0.2f, c(rng) + 0.2f, c(rng)};
+        std::memcpy(m.pData, tintRow, 16);
+        context->Unmap(tint, 0);
+        context->DrawIndexed(6, 0, 0);
+    }
+
+    // The frame on `threads` threads with `between` after the middle sprite: everything read
+    // back, in order (what `between` captured, then the two targets).
+    std::vector<Frame> Run(std::uint32_t threads, const std::function<void()>& between)
+    {
+        t::SetRasterThreads(threads);
+        captures.clear();
+        // What an earlier run's `between` changed is put back.
+        context->UpdateSubresource(positions, 0, nullptr, kQuad, 0, 0);
+        D3D11_MAPPED_SUBRESOURCE m{};
+        EXPECT_EQ(context->Map(uvs, 0, D3D11_MAP_WRITE_DISCARD, 0, &m), S_OK);
+        std::memcpy(m.pData, kUv, sizeof kUv);
+        context->Unmap(uvs, 0);
+        context->UpdateSubresource(texture, 0, nullptr, SpriteTexels(11).data(), 32, 0);
+        BindAll(0);
+        const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
+        context->ClearRenderTargetView(rtvs[0], grey);
+        context->ClearRenderTargetView(rtvs[1], grey);
+        for (int i = 0; i < kSprites; ++i)
+        {
+            DrawSprite(i);
+            if (i == kMiddle)
+            {
+                // The draws so far wait (several threads) or are done (one).
+                EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
+                between();
+            }
+        }
+        captures.push_back(ReadBack(targets[0]));
+        captures.push_back(ReadBack(targets[1]));
+        return captures;
+    }
+
+    Ptr<ID3D11VertexShader> vs;
+    Ptr<ID3D11PixelShader> ps;
+    std::vector<std::uint8_t> flatCode_;
+    Ptr<ID3D11InputLayout> layout;
+    Ptr<ID3D11Buffer> positions, uvs, indexBuffer, place, tint;
+    Ptr<ID3D11Texture2D> texture;
+    Ptr<ID3D11ShaderResourceView> view;
+    Ptr<ID3D11SamplerState> sampler;
+    Ptr<ID3D11BlendState> blend;
+    Ptr<ID3D11RasterizerState> solid;
+    Ptr<ID3D11Texture2D> targets[2];
+    Ptr<ID3D11RenderTargetView> rtvs[2];
+    std::vector<Frame> captures;
+};
+
+TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"the test interface reads the target",
+         [&]
+         {
+             captures.push_back(t::ResourceBytes(targets[0]));
+             EXPECT_EQ(t::PendingDraws(), 0u);
+         }},
+        {"CopyResource of the target to a staging texture and Map",
+         [&] { captures.push_back(ReadBack(targets[0])); }},
+        {"UpdateSubresource of the texture the draws sample",
+         [&]
+         {
+             std::vector<std::uint32_t> texels(64, 0x80FF4020u);
+             context->UpdateSubresource(texture, 0, nullptr, texels.data(), 32, 0);
+         }},
+        {"UpdateSubresource of the vertex buffer",
+         [&]
+         {
+             const float skewed[] = {-1, -1, 1, -0.5f, 0.5f, 1, -1, 0.5f};
+             context->UpdateSubresource(positions, 0, nullptr, skewed, 0, 0);
+         }},
+        {"Map with WRITE_DISCARD of a vertex buffer",
+         [&]
+         {
+             D3D11_MAPPED_SUBRESOURCE m{};
+             ASSERT_EQ(context->Map(uvs, 0, D3D11_MAP_WRITE_DISCARD, 0, &m), S_OK);
+             const float flipped[] = {1, 0, 0, 0, 0, 1, 1, 1};
+             std::memcpy(m.pData, flipped, sizeof flipped);
+             context->Unmap(uvs, 0);
+         }},
+        {"a clear of the target",
+         [&]
+         {
+             const float blue[4] = {0, 0, 1, 0.5f};
+             context->ClearRenderTargetView(rtvs[0], blue);
+         }},
+        {"draws into another target and a clear of it",
+         [&]
+         {
+             context->OMSetRenderTargets(1, &rtvs[1].p, nullptr);
+             for (int i = 0; i < 20; ++i)
+                 DrawSprite(5000 + i);
+             const float red[4] = {1, 0, 0, 1};
+             context->ClearRenderTargetView(rtvs[0], red);
+             context->OMSetRenderTargets(1, &rtvs[0].p, nullptr);
+         }},
+        {"objects released while draws use them",
+         [&]
+         {
+             // A texture, its view, a vertex buffer and a pixel shader made, drawn with and let
+             // go: each is destroyed at its release, after the draws that use it.
+             Ptr<ID3D11Texture2D> t2;
+             Ptr<ID3D11ShaderResourceView> v2;
+             MakeSpriteTexture(99, t2, v2);
+             const float half[] = {-1, -1, 0, -1, 0, 0, -1, 0};
+             Ptr<ID3D11Buffer> p2(MakeBuffer(sizeof half, D3D11_BIND_VERTEX_BUFFER, half));
+             Ptr<ID3D11PixelShader> flat;
+             ASSERT_EQ(
+                 device->CreatePixelShader(flatCode_.data(), flatCode_.size(), nullptr, &flat),
+                 S_OK);
+             context->PSSetShaderResources(0, 1, &v2.p);
+             const UINT stride = 8, offset = 0;
+             context->IASetVertexBuffers(0, 1, &p2.p, &stride, &offset);
+             for (int i = 0; i < 10; ++i)
+                 DrawSprite(7000 + i);
+             context->PSSetShader(flat, nullptr, 0);
+             for (int i = 0; i < 10; ++i)
+                 DrawSprite(8000 + i);
+             const std::uint64_t ids[] = {t::ObjectId(t2), t::ObjectId(v2), t::ObjectId(p2),
+                                          t::ObjectId(flat)};
+             BindAll(0);
+             t2.Reset(), v2.Reset(), p2.Reset(), flat.Reset();
+             for (std::uint64_t id : ids)
+                 EXPECT_FALSE(t::IsAlive(id));
+         }},
+        {"ClearState and the state bound again",
+         [&]
+         {
+             context->ClearState();
+             BindAll(0);
+         }},
+        {"Flush", [&] { context->Flush(); }},
+    };
+    const std::uint32_t most = t::SetRasterThreads(~0u);
+    for (const Case& c : cases)
+    {
+        const std::vector<Frame> expected = Run(1, c.between);
+        ASSERT_GE(expected.size(), 2u);
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i + 3 < expected.back().size(); i += 4)
+            drawn += expected[expected.size() - 2][i] != expected.back()[i];
+        EXPECT_GT(drawn, 1000u) << c.name;
+        for (std::uint32_t threads = 2; threads <= most; ++threads)
+            EXPECT_TRUE(Run(threads, c.between) == expected)
+                << c.name << ", " << threads << " threads";
+    }
+}
+
+TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
+{
+    // Each draw keeps the constants it saw: updating them, by UpdateSubresource or by Map,
+    // leaves the earlier draws waiting.
+    if (t::SetRasterThreads(~0u) < 2)
+        GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    BindAll(0);
+    for (int i = 0; i < 50; ++i)
+        DrawSprite(i);
+    EXPECT_EQ(t::PendingDraws(), 50u);
+    ReadBack(targets[0]);
+    EXPECT_EQ(t::PendingDraws(), 0u);
+}
+
+} // namespace
+} // namespace d3dtest

@@ -8,14 +8,32 @@
 // 4 bytes, top row first. Kinds: 0 blue-green-red-alpha, 1 red-green-blue-alpha, 2 as 1 with
 // meaningful alpha, 3 as 0 with meaningful alpha. A PNG with an alpha channel (or transparency)
 // becomes kind 2, one without kind 1; --bgra gives kinds 3 and 0 instead; --opaque treats the
-// image as having no alpha (the alpha bytes are then 255). Back to PNG, the kinds with alpha
-// give RGBA, the others RGB.
+// image as having no alpha (the alpha bytes are then 255). PNG samples are taken as stored, as
+// the engine's own PNG loader takes them (16-bit samples scaled to 8 bits). Back to PNG, the
+// kinds with alpha give RGBA, the others RGB. Sides are 1 to 16384, the device's limit.
+//
+// The output appears whole or not at all: it is written to a temporary file beside it and
+// renamed into place only after a complete, flushed write, so a failed conversion leaves the
+// old output as it was. An output that exists and is not a regular file (a device, a pipe) is
+// written in place. On any failure the tool says "cannot read <path>: <reason>" or "cannot
+// write <path>: <reason>" and exits with 1.
+
+#include "PngReader.h"
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,19 +41,26 @@ namespace
 {
 
 constexpr std::size_t kHeaderBytes = 20;
+constexpr std::uint32_t kMaxSide = 16384;
 
-struct Image
+struct Failure
 {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    bool hasAlpha = false;
-    std::vector<std::uint8_t> rgba; // width * height * 4 bytes
+    std::string message;
 };
 
-int Fail(const std::string& message)
+Failure CannotRead(const std::string& path, const std::string& reason)
 {
-    std::fprintf(stderr, "vekotex: %s\n", message.c_str());
-    return 1;
+    return {"cannot read " + path + ": " + reason};
+}
+
+Failure CannotWrite(const std::string& path, const std::string& reason)
+{
+    return {"cannot write " + path + ": " + reason};
+}
+
+std::string SystemReason()
+{
+    return std::strerror(errno);
 }
 
 void PutU32(std::uint8_t* at, std::uint32_t value)
@@ -52,131 +77,357 @@ std::uint32_t GetU32(const std::uint8_t* at)
            std::uint32_t(at[3]) << 24;
 }
 
-bool ReadFileBytes(const char* path, std::vector<std::uint8_t>& bytes)
+std::string SidesText(std::uint32_t width, std::uint32_t height)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    return "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the sides must be 1 to " + std::to_string(kMaxSide);
+}
+
+bool SidesFit(std::uint32_t width, std::uint32_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
+}
+
+// A buffer of size bytes, or false when there is not the memory for it.
+bool Allocate(std::vector<std::uint8_t>& bytes, std::size_t size)
+{
+    try
+    {
+        bytes.resize(size);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
         return false;
-    bytes.clear();
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    }
 }
 
-bool WriteFileBytes(const char* path, const std::vector<std::uint8_t>& bytes)
+// An input file, closed when it goes.
+class Input
 {
-    std::FILE* file = std::fopen(path, "wb");
-    if (!file)
+public:
+    explicit Input(const char* path) : file(std::fopen(path, "rb")) {}
+    ~Input()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    std::FILE* file;
+};
+
+// The output, written to a temporary file beside it and renamed into place by Commit. Until
+// then nothing at the output's path changes; a temporary file that was not committed is
+// removed. Nothing else is ever removed.
+class Output
+{
+public:
+    explicit Output(std::string outputPath) : path(std::move(outputPath)) {}
+    ~Output()
+    {
+        if (file)
+            std::fclose(file);
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool Open(Failure& failure)
+    {
+        struct stat existing
+        {
+        };
+        const bool exists = stat(path.c_str(), &existing) == 0;
+        if (exists && !S_ISREG(existing.st_mode))
+        {
+            if (S_ISDIR(existing.st_mode))
+            {
+                failure = CannotWrite(path, "a folder, not a file");
+                return false;
+            }
+            // A device or a pipe has no contents to keep: it is written as it is.
+            file = std::fopen(path.c_str(), "wb");
+            if (!file)
+                failure = CannotWrite(path, SystemReason());
+            return file != nullptr;
+        }
+
+        // Beside the file the path names in the end (through a symbolic link, the link's
+        // target), so that the rename stays within one file system and replaces that file.
+        std::string target = path;
+        if (exists)
+        {
+            char resolved[PATH_MAX];
+            if (realpath(path.c_str(), resolved))
+                target = resolved;
+        }
+        renameTo = target;
+        const std::size_t slash = target.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+        std::string pattern = folder + "." + name + ".vekotex-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+        {
+            failure = CannotWrite(path, SystemReason());
+            return false;
+        }
+        temporary = pattern;
+        // The new file gets the old one's permissions, or the usual ones for a new file.
+        mode_t mode = existing.st_mode & 07777;
+        if (!exists)
+        {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        fchmod(fd, mode);
+        file = fdopen(fd, "wb");
+        if (!file)
+        {
+            failure = CannotWrite(path, SystemReason());
+            close(fd);
+            return false;
+        }
+        return true;
+    }
+
+    std::FILE* Stream() const { return file; }
+
+    bool Write(const void* bytes, std::size_t size, Failure& failure)
+    {
+        if (size != 0 && std::fwrite(bytes, 1, size, file) != size)
+        {
+            failure = CannotWrite(path, SystemReason());
+            return false;
+        }
+        return true;
+    }
+
+    // Flushes everything to the disk and puts the file in place.
+    bool Commit(Failure& failure)
+    {
+        const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+        const int flushError = errno;
+        const bool synced = flushed && (temporary.empty() || fsync(fileno(file)) == 0);
+        const int syncError = errno;
+        const bool closed = std::fclose(file) == 0;
+        const int closeError = errno;
+        file = nullptr;
+        if (!flushed || !synced || !closed)
+        {
+            errno = !flushed ? flushError : !synced ? syncError : closeError;
+            // A write error the stream kept to itself has no errno of its own.
+            failure = CannotWrite(path, errno ? SystemReason() : "the write failed");
+            return false;
+        }
+        if (temporary.empty())
+            return true;
+        if (std::rename(temporary.c_str(), renameTo.c_str()) != 0)
+        {
+            failure = CannotWrite(path, SystemReason());
+            return false;
+        }
+        temporary.clear();
+        return true;
+    }
+
+private:
+    std::string path;
+    std::string renameTo;
+    std::string temporary;
+    std::FILE* file = nullptr;
+};
+
+bool ReadFromStream(void* source, std::uint8_t* buffer, std::size_t size)
+{
+    return std::fread(buffer, 1, size, static_cast<std::FILE*>(source)) == size;
+}
+
+// PNG to texture file: the image is decoded row by row straight into the file's bytes.
+bool PngToTexture(const char* inPath, const char* outPath, bool bgra, bool opaque, Failure& failure)
+{
+    const Input input(inPath);
+    if (!input.file)
+    {
+        failure = CannotRead(inPath, SystemReason());
         return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
-}
-
-std::string ReadPng(const char* path, Image& image)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path))
-        return std::string("cannot read ") + path + ": " + png.message;
-    image.width = png.width;
-    image.height = png.height;
-    image.hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.format = PNG_FORMAT_RGBA;
-    image.rgba.resize(std::size_t(PNG_IMAGE_SIZE(png)));
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr))
-    {
-        const std::string message = png.message;
-        png_image_free(&png);
-        return std::string("cannot decode ") + path + ": " + message;
     }
-    return {};
-}
-
-std::string WritePng(const char* path, const Image& image)
-{
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = image.width;
-    png.height = image.height;
-    std::vector<std::uint8_t> pixels;
-    if (image.hasAlpha)
+    std::uint8_t signature[Veko::PngReader::kSignatureBytes] = {};
+    if (std::fread(signature, 1, sizeof signature, input.file) != sizeof signature ||
+        !Veko::PngReader::HasSignature(signature, sizeof signature))
     {
-        png.format = PNG_FORMAT_RGBA;
-        pixels = image.rgba;
+        failure = CannotRead(inPath, std::ferror(input.file) ? SystemReason() : "not a PNG image");
+        return false;
     }
-    else
+    Veko::PngReader png(ReadFromStream, input.file, sizeof signature);
+    if (!png.ReadHeader(kMaxSide))
     {
-        png.format = PNG_FORMAT_RGB;
-        const std::size_t count = std::size_t(image.width) * image.height;
-        pixels.resize(count * 3);
-        for (std::size_t i = 0; i < count; ++i)
-            std::memcpy(&pixels[i * 3], &image.rgba[i * 4], 3);
+        failure = CannotRead(inPath, png.Error());
+        return false;
     }
-    if (!png_image_write_to_file(&png, path, 0, pixels.data(), 0, nullptr))
-        return std::string("cannot write ") + path + ": " + png.message;
-    return {};
-}
+    const std::uint32_t width = png.Width(), height = png.Height();
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    std::vector<std::uint8_t> bytes;
+    if (!Allocate(bytes, kHeaderBytes + rowBytes * height))
+    {
+        failure = CannotRead(inPath, "not enough memory for a " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " image");
+        return false;
+    }
+    if (!png.ReadImage(bytes.data() + kHeaderBytes, rowBytes))
+    {
+        failure = CannotRead(inPath, png.Error());
+        return false;
+    }
 
-std::vector<std::uint8_t> EncodeTexture(const Image& image, bool bgra)
-{
-    const std::int32_t kind = image.hasAlpha ? (bgra ? 3 : 2) : (bgra ? 0 : 1);
-    std::vector<std::uint8_t> bytes(kHeaderBytes + image.rgba.size(), 0);
+    const bool alpha = png.HasAlpha() && !opaque;
+    const std::int32_t kind = alpha ? (bgra ? 3 : 2) : (bgra ? 0 : 1);
     PutU32(&bytes[4], std::uint32_t(kind));
-    PutU32(&bytes[8], image.width);
-    PutU32(&bytes[12], image.height);
-    std::uint8_t* out = bytes.data() + kHeaderBytes;
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+    PutU32(&bytes[8], width);
+    PutU32(&bytes[12], height);
+    for (std::size_t i = kHeaderBytes; i < bytes.size(); i += 4)
     {
-        const std::uint8_t* p = &image.rgba[i];
-        const std::uint8_t alpha = image.hasAlpha ? p[3] : 0xff;
-        out[i + 0] = bgra ? p[2] : p[0];
-        out[i + 1] = p[1];
-        out[i + 2] = bgra ? p[0] : p[2];
-        out[i + 3] = alpha;
+        if (bgra)
+            std::swap(bytes[i], bytes[i + 2]);
+        if (!alpha)
+            bytes[i + 3] = 0xff;
     }
-    return bytes;
+
+    Output output(outPath);
+    return output.Open(failure) && output.Write(bytes.data(), bytes.size(), failure) &&
+           output.Commit(failure);
 }
 
-std::string DecodeTexture(const std::vector<std::uint8_t>& bytes, Image& image)
+// libpng's writer reports errors by a long jump; the frames it leaves hold nothing with a
+// destructor.
+struct PngWriteState
 {
-    if (bytes.size() < kHeaderBytes)
-        return "shorter than its 20-byte header";
-    const std::int32_t kind = std::int32_t(GetU32(&bytes[4]));
+    char error[160] = "";
+};
+
+void OnWriteError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<PngWriteState*>(png_get_error_ptr(png));
+    std::snprintf(state->error, sizeof state->error, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnWriteWarning(png_structp, png_const_charp) {}
+
+// Rows of the texture's pixels, each converted into row before it is written.
+bool WritePngRows(png_structp png, png_infop info, std::FILE* stream, const std::uint8_t* pixels,
+                  std::uint32_t width, std::uint32_t height, bool bgra, bool alpha,
+                  std::uint8_t* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, stream);
+    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t channels = alpha ? 4 : 3;
+    for (std::uint32_t y = 0; y < height; ++y)
+    {
+        const std::uint8_t* in = pixels + std::size_t(y) * width * 4;
+        for (std::uint32_t x = 0; x < width; ++x, in += 4)
+        {
+            std::uint8_t* out = row + std::size_t(x) * channels;
+            out[0] = bgra ? in[2] : in[0];
+            out[1] = in[1];
+            out[2] = bgra ? in[0] : in[2];
+            if (alpha)
+                out[3] = in[3];
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+// Texture file to PNG: the header is checked before the pixels are read, and exactly the
+// image's bytes are read.
+bool TextureToPng(const char* inPath, const char* outPath, Failure& failure)
+{
+    const Input input(inPath);
+    if (!input.file)
+    {
+        failure = CannotRead(inPath, SystemReason());
+        return false;
+    }
+    std::uint8_t header[kHeaderBytes];
+    if (std::fread(header, 1, kHeaderBytes, input.file) != kHeaderBytes)
+    {
+        failure = CannotRead(inPath, std::ferror(input.file) ? SystemReason()
+                                                             : "shorter than its 20-byte header");
+        return false;
+    }
+    const std::int32_t kind = std::int32_t(GetU32(&header[4]));
+    const std::uint32_t width = GetU32(&header[8]);
+    const std::uint32_t height = GetU32(&header[12]);
     if (kind < 0 || kind > 3)
-        return "pixel kind " + std::to_string(kind) + " is not one of 0..3";
-    image.width = GetU32(&bytes[8]);
-    image.height = GetU32(&bytes[12]);
-    if (image.width == 0 || image.height == 0)
-        return "the image is empty";
-    const std::uint64_t pixels = std::uint64_t(image.width) * image.height;
-    if (pixels > (bytes.size() - kHeaderBytes) / 4)
-        return "the pixels are cut short";
-    image.hasAlpha = kind == 2 || kind == 3;
-    const bool bgra = kind == 0 || kind == 3;
-    image.rgba.resize(std::size_t(pixels) * 4);
-    const std::uint8_t* in = bytes.data() + kHeaderBytes;
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
     {
-        image.rgba[i + 0] = bgra ? in[i + 2] : in[i + 0];
-        image.rgba[i + 1] = in[i + 1];
-        image.rgba[i + 2] = bgra ? in[i + 0] : in[i + 2];
-        image.rgba[i + 3] = in[i + 3];
+        failure = CannotRead(inPath, "pixel kind " + std::to_string(kind) + " is not one of 0..3");
+        return false;
     }
-    return {};
+    if (!SidesFit(width, height))
+    {
+        failure = CannotRead(inPath, SidesText(width, height));
+        return false;
+    }
+    const std::size_t pixelBytes = std::size_t(width) * height * 4;
+    struct stat info
+    {
+    };
+    if (fstat(fileno(input.file), &info) == 0 && S_ISREG(info.st_mode) &&
+        std::uint64_t(info.st_size) - kHeaderBytes < pixelBytes)
+    {
+        failure = CannotRead(inPath, "the pixels are cut short");
+        return false;
+    }
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> row;
+    if (!Allocate(pixels, pixelBytes) || !Allocate(row, std::size_t(width) * 4))
+    {
+        failure = CannotRead(inPath, "not enough memory for the image");
+        return false;
+    }
+    if (std::fread(pixels.data(), 1, pixelBytes, input.file) != pixelBytes)
+    {
+        failure = CannotRead(inPath,
+                             std::ferror(input.file) ? SystemReason() : "the pixels are cut short");
+        return false;
+    }
+
+    Output output(outPath);
+    if (!output.Open(failure))
+        return false;
+    PngWriteState state;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnWriteError, OnWriteWarning);
+    png_infop pngInfo = png ? png_create_info_struct(png) : nullptr;
+    const bool encoded =
+        pngInfo && WritePngRows(png, pngInfo, output.Stream(), pixels.data(), width, height,
+                                kind == 0 || kind == 3, kind == 2 || kind == 3, row.data());
+    const int writeError = errno;
+    png_destroy_write_struct(&png, &pngInfo);
+    if (!encoded)
+    {
+        errno = writeError;
+        const bool systemError = std::ferror(output.Stream()) && errno != 0;
+        failure = CannotWrite(outPath, systemError      ? SystemReason()
+                                       : state.error[0] ? std::string(state.error)
+                                                        : "not enough memory for the encoder");
+        return false;
+    }
+    return output.Commit(failure);
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: vekotex [--bgra] [--opaque] <input.png> <output.t.veko>\n"
-                         "       vekotex --to-png <input.t.veko> <output.png>\n");
-    return 2;
-}
+const char kUsage[] = "usage: vekotex [--bgra] [--opaque] <input.png> <output.t.veko>\n"
+                      "       vekotex --to-png <input.t.veko> <output.png>\n";
 
 } // namespace
 
@@ -187,6 +438,11 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (arg == "--to-png")
             toPng = true;
         else if (arg == "--bgra")
@@ -194,32 +450,26 @@ int main(int argc, char** argv)
         else if (arg == "--opaque")
             opaque = true;
         else if (arg.size() > 1 && arg[0] == '-')
-            return Usage();
+        {
+            std::fprintf(stderr, "vekotex: unknown option %s\n%s", argv[i], kUsage);
+            return 2;
+        }
         else
             paths.push_back(argv[i]);
     }
     if (paths.size() != 2 || (toPng && (bgra || opaque)))
-        return Usage();
-
-    Image image;
-    if (toPng)
     {
-        std::vector<std::uint8_t> bytes;
-        if (!ReadFileBytes(paths[0], bytes))
-            return Fail(std::string("cannot read ") + paths[0]);
-        const std::string problem = DecodeTexture(bytes, image);
-        if (!problem.empty())
-            return Fail(std::string(paths[0]) + ": " + problem);
-        const std::string written = WritePng(paths[1], image);
-        return written.empty() ? 0 : Fail(written);
+        std::fputs(kUsage, stderr);
+        return 2;
     }
 
-    const std::string problem = ReadPng(paths[0], image);
-    if (!problem.empty())
-        return Fail(problem);
-    if (opaque)
-        image.hasAlpha = false;
-    if (!WriteFileBytes(paths[1], EncodeTexture(image, bgra)))
-        return Fail(std::string("cannot write ") + paths[1]);
+    Failure failure;
+    const bool done = toPng ? TextureToPng(paths[0], paths[1], failure)
+                            : PngToTexture(paths[0], paths[1], bgra, opaque, failure);
+    if (!done)
+    {
+        std::fprintf(stderr, "vekotex: %s\n", failure.message.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -1,14 +1,22 @@
 // The converter's round trip: a PNG written here becomes a texture file of the right kind and
-// byte order, which the loader takes, and turns back into the same PNG pixels.
+// byte order, which the loader takes, and turns back into the same PNG pixels. Its failures:
+// each says what could not be read or written and why, exits non-zero, and leaves whatever the
+// output path held as it was.
 
 #include "texture_fixture.h"
 
 #include <spryte/render/igpTexture.h>
 
 #if defined(VEKOTEX_PATH)
+#include "png_writer.h"
+
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +37,11 @@ Bytes SourcePixels(bool alpha)
         for (std::size_t i = 3; i < rgba.size(); i += 4)
             rgba[i] = 255;
     return rgba;
+}
+
+Bytes Text(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
 }
 
 bool WritePng(const std::string& path, const Bytes& rgba, bool alpha)
@@ -132,6 +145,316 @@ TEST_F(TextureTest, ConverterRoundTripKeepsKindOrderAndPixels)
             for (std::size_t i = 3; i < wanted.size(); i += 4)
                 wanted[i] = 255;
         EXPECT_EQ(again, wanted);
+    }
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string output; // standard output and standard error
+    long maxResidentKiB = 0;
+};
+
+// Runs the converter with the given arguments; fileSizeLimit (bytes) makes every write beyond
+// it fail as a full disk would, for root as well.
+ToolRun RunVekotex(const std::vector<std::string>& arguments, rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    ToolRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    std::vector<std::string> words = {VEKOTEX_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (fileSizeLimit != RLIM_INFINITY)
+        {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // Without this the write beyond the limit ends the process by a signal.
+            std::signal(SIGXFSZ, SIG_IGN);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, std::size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status))
+    {
+        run.exitCode = WEXITSTATUS(status);
+        run.maxResidentKiB = usage.ru_maxrss;
+    }
+    return run;
+}
+
+// The checksum of a PNG chunk (CRC-32, reflected, polynomial 0xEDB88320).
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+PngSpec NoisyRgb(std::uint32_t side)
+{
+    PngSpec spec;
+    spec.width = side;
+    spec.height = side;
+    spec.colourType = PNG_COLOR_TYPE_RGB;
+    for (std::uint32_t y = 0; y < side; ++y)
+    {
+        Bytes row(side * 3);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = std::uint8_t((i * 7919 + y * 104729) >> 3);
+        spec.rows.push_back(row);
+    }
+    return spec;
+}
+
+TEST_F(TextureTest, ConverterHelpAndUsage)
+{
+    const ToolRun help = RunVekotex({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("usage: vekotex"), std::string::npos) << help.output;
+    const std::vector<std::vector<std::string>> misuses = {{},
+                                                           {"--frobnicate", "a.png", "b.t.veko"},
+                                                           {"only-one.png"},
+                                                           {"--to-png", "--bgra", "a", "b"}};
+    for (const auto& arguments : misuses)
+    {
+        const ToolRun run = RunVekotex(arguments);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_NE(run.exitCode, -1) << "the converter did not run";
+        EXPECT_NE(run.output.find("usage: vekotex"), std::string::npos) << run.output;
+    }
+}
+
+// A write that fails part way, as on a full disk, leaves the old output whole and no temporary
+// file behind; a device is written in place and never removed; a path that cannot be made says
+// why. Both directions.
+TEST_F(TextureTest, ConverterFailedWriteLeavesTheOldOutputIntact)
+{
+    const std::string png = Write("in.png", EncodePng(NoisyRgb(16)));
+    const std::string tex = Write("in.t.veko", TextureFile(2, 16, 16, PixelPattern(256)));
+    const std::string blocker = Write("a-file", Text("not a folder"));
+    fs::create_directories(scratch / "a-folder");
+    const Bytes oldOutput = TextureFile(1, 1, 1, PixelPattern(1));
+    const fs::path fullDevice = scratch / "full-device";
+    fs::create_symlink("/dev/full", fullDevice);
+
+    struct Case
+    {
+        const char* label;
+        std::string output;
+        rlim_t fileSizeLimit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a full disk", (scratch / "out").string(), 40, std::strerror(EFBIG)},
+        // Through a link of the scratch folder, so that a tool that removes what it cannot
+        // write removes the link and never the device.
+        {"the full device", fullDevice.string(), RLIM_INFINITY, std::strerror(ENOSPC)},
+        {"a parent that is a file", blocker + "/out", RLIM_INFINITY, std::strerror(ENOTDIR)},
+        {"a folder", (scratch / "a-folder").string(), RLIM_INFINITY, "a folder"},
+    };
+    for (const bool toPng : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(toPng ? "to PNG, " : "to texture, ") + c.label);
+            const bool regular = c.output == (scratch / "out").string();
+            if (regular)
+                Write("out", oldOutput);
+            const std::vector<std::string> before = FolderEntries(scratch);
+            const ToolRun run = toPng ? RunVekotex({"--to-png", tex, c.output}, c.fileSizeLimit)
+                                      : RunVekotex({png, c.output}, c.fileSizeLimit);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.output.find("cannot write " + c.output + ": " + c.reason),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(FolderEntries(scratch), before) << "a file was left or removed";
+            if (regular)
+            {
+                EXPECT_EQ(ReadBytes(c.output), oldOutput);
+            }
+            struct stat full
+            {
+            };
+            EXPECT_EQ(stat("/dev/full", &full), 0);
+            EXPECT_TRUE(S_ISCHR(full.st_mode)) << "/dev/full is no longer a device";
+            EXPECT_TRUE(fs::is_symlink(fullDevice)) << "the link to the device was removed";
+            EXPECT_EQ(ReadBytes(blocker), Text("not a folder"));
+        }
+    }
+}
+
+TEST_F(TextureTest, ConverterReplacesTheOutputOnlyWhole)
+{
+    const std::string png = Write("in.png", EncodePng(NoisyRgb(16)));
+    Write("out.t.veko", Text("old output"));
+    fs::permissions(scratch / "out.t.veko", fs::perms(0640));
+    const ToolRun run = RunVekotex({png, (scratch / "out.t.veko").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadBytes(scratch / "out.t.veko").size(), 20u + 16 * 16 * 4);
+    EXPECT_EQ(fs::status(scratch / "out.t.veko").permissions(), fs::perms(0640))
+        << "the new output keeps the old one's permissions";
+    EXPECT_EQ(FolderEntries(scratch), (std::vector<std::string>{"in.png", "out.t.veko"}));
+}
+
+// Both sides are checked before any pixel memory is taken: a PNG of a few bytes claiming
+// 15616 x 63493 pixels (3.9 GB of RGBA) is refused at once.
+TEST_F(TextureTest, ConverterRefusesSidesBeyond16384BeforeTakingTheMemory)
+{
+    Bytes png = EncodePng(NoisyRgb(2));
+    // IHDR's width and height at 16 and 20; its checksum over type and data at 29.
+    auto put32 = [&](std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    put32(16, 15616);
+    put32(20, 63493);
+    put32(29, Crc32(png.data() + 12, 17));
+    const std::string huge = Write("huge.png", png);
+    const std::string wide = Write("wide.png",
+                                   [&]
+                                   {
+                                       PngSpec spec;
+                                       spec.width = 16385;
+                                       spec.colourType = PNG_COLOR_TYPE_GRAY;
+                                       spec.bitDepth = 1;
+                                       spec.rows = {Bytes(2049, 0)};
+                                       return EncodePng(spec);
+                                   }());
+    const std::string wideTexture =
+        Write("wide.t.veko", TextureFile(1, 16385, 1, PixelPattern(16385)));
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* sides;
+    } cases[] = {
+        {{huge, (scratch / "out").string()}, huge, "15616 x 63493"},
+        {{wide, (scratch / "out").string()}, wide, "16385 x 1"},
+        {{"--to-png", wideTexture, (scratch / "out").string()}, wideTexture, "16385 x 1"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.input);
+        const ToolRun run = RunVekotex(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find("cannot read " + c.input + ": the image is " + c.sides),
+                  std::string::npos)
+            << run.output;
+        EXPECT_LT(run.maxResidentKiB, 256 * 1024) << "the image's memory was taken";
+        EXPECT_FALSE(fs::exists(scratch / "out"));
+    }
+}
+
+// 16-bit samples become the 8-bit value a viewer shows: 61 * 257 gives 61 (not the 133 of a
+// conversion from linear light), as the engine's loader gives it.
+TEST_F(TextureTest, ConverterTakes16BitSamplesAsStored)
+{
+    auto row16 = [](std::initializer_list<std::uint16_t> samples)
+    {
+        Bytes row;
+        for (std::uint16_t s : samples)
+        {
+            row.push_back(std::uint8_t(s >> 8));
+            row.push_back(std::uint8_t(s));
+        }
+        return row;
+    };
+    PngSpec rgb;
+    rgb.colourType = PNG_COLOR_TYPE_RGB;
+    rgb.bitDepth = 16;
+    rgb.rows = {row16({61 * 257, 128 * 257, 65535})};
+    PngSpec grey = rgb;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.rows = {row16({61 * 257})};
+    PngSpec rgba = rgb;
+    rgba.colourType = PNG_COLOR_TYPE_RGBA;
+    rgba.rows = {row16({61 * 257, 0, 200 * 257, 61 * 257})};
+    const struct
+    {
+        const char* label;
+        PngSpec spec;
+        std::int32_t kind;
+        Bytes pixel;
+    } cases[] = {
+        {"RGB", rgb, 1, {61, 128, 255, 255}},
+        {"grey", grey, 1, {61, 61, 61, 255}},
+        {"RGBA", rgba, 2, {61, 0, 200, 61}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string png = Write("deep.png", EncodePng(c.spec));
+        const std::string tex = (scratch / "deep.t.veko").string();
+        const ToolRun run = RunVekotex({png, tex});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const Bytes file = ReadBytes(tex);
+        ASSERT_EQ(file.size(), 24u);
+        EXPECT_EQ(std::int32_t(GetU32(file, 4)), c.kind);
+        EXPECT_EQ(Bytes(file.begin() + 20, file.end()), c.pixel);
+        // The loader takes the PNG itself to the same pixel.
+        const Veko::igpTexture loaded(png.c_str());
+        ASSERT_NE(loaded.pTexture2D, nullptr);
+        EXPECT_EQ(t::ResourceBytes(loaded.pTexture2D), c.pixel);
+    }
+}
+
+TEST_F(TextureTest, ConverterSaysWhatItCannotRead)
+{
+    const std::string missing = (scratch / "none.png").string();
+    const std::string text = Write("text.png", Text("just some text, long enough"));
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {{missing, (scratch / "out").string()},
+         "cannot read " + missing + ": " + std::strerror(ENOENT)},
+        {{text, (scratch / "out").string()}, "cannot read " + text + ": not a PNG image"},
+        {{"--to-png", missing, (scratch / "out").string()},
+         "cannot read " + missing + ": " + std::strerror(ENOENT)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        const ToolRun run = RunVekotex(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(scratch / "out"));
     }
 }
 

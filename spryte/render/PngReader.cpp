@@ -1,4 +1,4 @@
-#include <spryte/render/PngReader.h>
+#include "PngReader.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
-#include <spryte/render/TextureImage.h>
+#include "TextureImage.h"
 
 #include <spryte/stowly/File.h>
-#include <spryte/render/PngReader.h>
+#include "PngReader.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include <spryte/render/igpTextureProto.h>
 
-#include <spryte/render/TextureImage.h>
+#include "TextureImage.h"
 #include <spryte/app/igpDirectXDeviceMan.h>
 #include "platform/warning.h"
 

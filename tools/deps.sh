@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git clang-format
+    build-essential cmake ninja-build ccache pkg-config git clang-format python3
     libsdl2-dev libpng-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
     xvfb x11-apps xdotool

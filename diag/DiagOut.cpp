@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <new>
 
 namespace Veko
 {
@@ -19,8 +20,10 @@ struct DiagState
 
 DiagState& State()
 {
-    // Never destroyed: traces may come from static destructors.
-    static DiagState* state = new DiagState;
+    // Never destroyed: traces may come from static destructors. Kept in the library's static
+    // storage, not on the heap, so that an unloaded library leaves nothing behind.
+    alignas(DiagState) static unsigned char storage[sizeof(DiagState)];
+    static DiagState* state = new (storage) DiagState;
     return *state;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +19,11 @@ namespace Veko
 
 LoadBanner& LoadBanner::Instance()
 {
-    // Never destroyed: the last trackers detach while static objects are being torn down.
-    static LoadBanner* banner = new LoadBanner;
+    // Never destroyed: the last trackers detach while static objects are being torn down. It
+    // lives in the library's own static storage rather than on the heap, so that a library
+    // unloaded and loaded again leaves nothing behind.
+    alignas(LoadBanner) static unsigned char storage[sizeof(LoadBanner)];
+    static LoadBanner* banner = new (storage) LoadBanner;
     return *banner;
 }
 

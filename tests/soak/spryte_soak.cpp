@@ -10,11 +10,11 @@
 // The game clock is a manual one that moves on by itself, so the frame pacing costs no real
 // time and the frames run as fast as the machine draws them. Not part of the test suite: CI
 // runs it on its own.
-#include "Spryte.h"
+#include <spryte/Spryte.h>
 
-#include "HorloTesting.h"
-#include "platform/d3d11_testing.h"
-#include "platform/user_testing.h"
+#include <spryte/testing/HorloTesting.h>
+#include <spryte/testing/d3d11_testing.h>
+#include <spryte/testing/user_testing.h>
 
 #include <array>
 #include <cmath>

@@ -1,5 +1,5 @@
-// The cells of the sprite sheet (data/sheet.png, drawn by data/make_sheet.py): 64 x 64 texels
-// each, four to a row.
+// The cells of the examples' sprite sheet (spryte/data/examples/sheet.png, drawn by
+// examples/make_sheet.py): 64 x 64 texels each, four to a row.
 #pragma once
 
 #include <spryte/Spryte.h>

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <string>
 
 namespace showcase
 {
@@ -16,14 +14,6 @@ namespace
 
 constexpr float kStep = 1.0f / 60.0f; // the game time of a frame under --frames
 constexpr float kClickEvery = 1.0f;   // seconds between the scripted pointer's clicks
-
-// The showcase's images are installed beside the program, in ../share/spryte_showcase.
-std::string DataFile(const char* name)
-{
-    std::error_code ec;
-    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (program.parent_path() / "../share/spryte_showcase" / name).string();
-}
 
 bool Down(Key::VEKO_KEY key, Key::VEKO_KEY other)
 {
@@ -44,8 +34,8 @@ void Showcase::Initialize()
 void Showcase::LoadContent()
 {
     // Bilinear filtering: turned and scaled sprites keep smooth edges.
-    sheet =
-        std::make_unique<aocTexture>(DataFile("sheet.png").c_str(), aocTexture::MIN_MAG_MIP_LINEAR);
+    // The examples' sheet is Spryte data: the plain name finds it in the installed data folder.
+    sheet = std::make_unique<aocTexture>("examples/sheet.png", aocTexture::MIN_MAG_MIP_LINEAR);
     scenery = std::make_unique<Scenery>(sheet.get());
     actors =
         std::make_unique<Actors>(sheet.get(), [this](float x) { return scenery->GroundAt(x); });

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws sheet.png, the showcase's sprite sheet: 256 x 256 pixels, sixteen cells of 64 x 64,
-every shape anti-aliased from its signed distance, with straight (not premultiplied) alpha.
+"""Draws the examples' sprite sheet, spryte/data/examples/sheet.png: Spryte data, so that every
+example finds it as "examples/sheet.png" in the build tree and once installed. 256 x 256
+pixels, sixteen cells of 64 x 64, every shape anti-aliased from its signed distance, with
+straight (not premultiplied) alpha.
 
     cell  0-3   a gem turning about its upright axis, four frames
     cell  4     a gold star          cell  5   a cloud          cell  6   a soft glow
@@ -8,9 +10,10 @@ every shape anti-aliased from its signed distance, with straight (not premultipl
     cell 10     a moon               cell 11   a saucer
     cell 12-15  a bird beating its wings, four frames
 
-    python3 make_sheet.py [sheet.png]
+    python3 examples/make_sheet.py [output.png]
 """
 import math
+import os
 import struct
 import sys
 import zlib
@@ -206,7 +209,9 @@ def bird(frame):
 
 
 def main():
-    out_name = sys.argv[1] if len(sys.argv) > 1 else "sheet.png"
+    here = os.path.dirname(os.path.abspath(__file__))
+    default = os.path.join(here, "..", "spryte", "data", "examples", "sheet.png")
+    out_name = sys.argv[1] if len(sys.argv) > 1 else default
     cells = [gem(0), gem(1), gem(2), gem(3), star(), cloud(), glow(), bunny(), tree(), balloon(),
              moon(), saucer(), bird(0), bird(1), bird(2), bird(3)]
     rows = bytearray()

@@ -4,13 +4,37 @@
 #include "dxgi_objects.h"
 #include "registry.h"
 
+#include "platform/warning.h"
 #include "winapi/kernel32.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace platform::d3d11
 {
+
+namespace
+{
+
+// The game author sees the first error of each call on standard error too; a call that fails
+// every frame would otherwise flood it (the debugger output keeps them all).
+void WarnOncePerMethod(const char* method, const char* message)
+{
+    static std::mutex lock;
+    static std::set<std::string> warned;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!warned.insert(method).second)
+            return;
+    }
+    platform::Warn("device error: %s: %s (later errors of this call only on the debugger output)",
+                   method, message);
+}
+
+} // namespace
 
 void ReportError(const char* method, const char* fmt, ...)
 {
@@ -22,6 +46,7 @@ void ReportError(const char* method, const char* fmt, ...)
     char text[640];
     std::snprintf(text, sizeof text, "D3D11 ERROR: %s: %s\n", method, message);
     OutputDebugStringA(text);
+    WarnOncePerMethod(method, message);
 }
 
 Device::Device(D3D_FEATURE_LEVEL level, UINT flags)

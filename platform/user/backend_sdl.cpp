@@ -771,7 +771,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend()
+std::unique_ptr<Backend> CreateSdlBackend(std::string* failure)
 {
     // A display exists only where the environment names one; SDL would otherwise fall back to
     // drivers without a screen.
@@ -785,8 +785,37 @@ std::unique_ptr<Backend> CreateSdlBackend()
     // The window's own framebuffer (shared memory on X11): a texture-backed one would make SDL
     // recreate the native window with a GPU context at the first present.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only the drivers of the displays named: SDL would otherwise fall back to its offscreen
+    // driver and the game would run where nobody sees it. A driver the user names stays.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool userChose = chosen && *chosen;
+    if (!userChose)
+    {
+        std::string drivers;
+        if (x11 && *x11)
+            drivers = "x11";
+        if (wayland && *wayland)
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        if (failure)
+        {
+            std::string where;
+            if (x11 && *x11)
+                where = std::string("DISPLAY=") + x11;
+            if (wayland && *wayland)
+                where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+            // With the driver taken from the environment, SDL 2.26 leaves its error text
+            // pointing into freed memory: only the hint's failure is read back.
+            const std::string reason =
+                userChose ? std::string("SDL_VIDEODRIVER=") + chosen + " not available"
+                          : std::string("SDL: ") + SDL_GetError();
+            *failure = "the display (" + where + ") cannot be opened (" + reason + ")";
+        }
         return nullptr;
+    }
     return std::make_unique<SdlBackend>();
 }
 

@@ -121,8 +121,14 @@ public:
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend();
-// Null when SDL2 video cannot start.
-std::unique_ptr<Backend> CreateSdlBackend();
+struct State;
+// The backend a program gets: SDL2 where a display is configured and opens, headless where
+// none is configured or VEKO_PLATFORM_HEADLESS=1 (sets or clears s.displayUnusable).
+std::unique_ptr<Backend> ChooseBackend(State& s);
+// Null when SDL2 video cannot start: when no display is configured (DISPLAY and
+// WAYLAND_DISPLAY unset or empty), `failure` is left empty; when one is configured but cannot
+// be opened, it receives what went wrong.
+std::unique_ptr<Backend> CreateSdlBackend(std::string* failure = nullptr);
 
 struct QueuedMessage
 {
@@ -176,6 +182,9 @@ struct State
     bool vblankWait = true;
     bool failRegisterClass = false;
     bool failCreateWindow = false;
+    // Set when a display is configured but cannot be opened: no window can be made then
+    // (rather than running unseen on the headless backend).
+    bool displayUnusable = false;
 };
 
 // The layer's state; the backend is chosen on first use.

@@ -3,6 +3,7 @@
 
 #include "internal.h"
 
+#include "platform/warning.h"
 #include "winapi/kernel32.h"
 
 #include <algorithm>
@@ -21,15 +22,31 @@ bool ForcedHeadless()
     return value && std::strcmp(value, "1") == 0;
 }
 
-std::unique_ptr<Backend> ChooseBackend()
+} // namespace
+
+std::unique_ptr<Backend> ChooseBackend(State& s)
 {
+    s.displayUnusable = false;
     if (!ForcedHeadless())
     {
-        if (auto sdl = CreateSdlBackend())
+        std::string failure;
+        if (auto sdl = CreateSdlBackend(&failure))
             return sdl;
+        if (!failure.empty())
+        {
+            // A display was asked for and is not there: windows fail, so that the game says
+            // so instead of running where nobody sees it.
+            s.displayUnusable = true;
+            platform::Warn("%s; no window can be made (VEKO_PLATFORM_HEADLESS=1 runs without "
+                           "one)",
+                           failure.c_str());
+        }
     }
     return CreateHeadlessBackend();
 }
+
+namespace
+{
 
 std::vector<DisplayMode> DefaultModes()
 {
@@ -157,7 +174,7 @@ State& GetState()
     State& s = StateAsIs();
     if (!s.backend)
     {
-        s.backend = ChooseBackend();
+        s.backend = ChooseBackend(s);
         s.display.modes = DefaultModes();
         ApplyInitialToggles(s);
     }

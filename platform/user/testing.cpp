@@ -39,8 +39,10 @@ bool ResetUserLayer(WindowBackend backend)
     case WindowBackend::Headless:
         if (current != WindowBackend::Headless)
             s.backend = CreateHeadlessBackend();
+        s.displayUnusable = false;
         break;
     case WindowBackend::Sdl:
+        s.displayUnusable = false;
         if (current != WindowBackend::Sdl)
         {
             auto sdl = CreateSdlBackend();

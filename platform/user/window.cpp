@@ -149,10 +149,13 @@ extern "C" BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, D
     if (!rect)
         return FALSE;
     const RECT in = FrameInsets(style, menu, exStyle);
-    rect->left -= in.left;
-    rect->top -= in.top;
-    rect->right += in.right;
-    rect->bottom += in.bottom;
+    RECT out{};
+    if (__builtin_sub_overflow(rect->left, in.left, &out.left) ||
+        __builtin_sub_overflow(rect->top, in.top, &out.top) ||
+        __builtin_add_overflow(rect->right, in.right, &out.right) ||
+        __builtin_add_overflow(rect->bottom, in.bottom, &out.bottom))
+        return FALSE;
+    *rect = out;
     return TRUE;
 }
 
@@ -167,7 +170,7 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR w
 {
     State& s = GetState();
     WindowClass* cls = FindClass(className);
-    if (!cls || s.failCreateWindow)
+    if (!cls || s.failCreateWindow || s.displayUnusable)
         return nullptr;
     if (parent && !LookupWindow(parent))
         return nullptr;

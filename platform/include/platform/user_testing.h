@@ -21,7 +21,10 @@ namespace platform::testing
 
 enum class WindowBackend
 {
-    Automatic, // what a program gets: SDL2 where a display exists, headless otherwise
+    // What a program gets: SDL2 where a display is configured (DISPLAY or WAYLAND_DISPLAY),
+    // headless where none is or VEKO_PLATFORM_HEADLESS=1. A configured display that cannot be
+    // opened gives one warning, and every window creation fails.
+    Automatic,
     Headless,
     Sdl,
 };

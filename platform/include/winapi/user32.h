@@ -487,6 +487,7 @@ extern "C"
     WINAPI_EXPORT BOOL WINAPI IsWindow(HWND window);
     WINAPI_EXPORT BOOL WINAPI IsWindowVisible(HWND window);
     // Grows a client rectangle to the window rectangle of the given style (the frame and caption).
+    // FALSE, with the rectangle left as it was, when an edge would leave the range of a LONG.
     WINAPI_EXPORT BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
     WINAPI_EXPORT BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu,
                                                  DWORD exStyle);

@@ -3,7 +3,12 @@
 
 #include "user_fixture.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 
 using namespace platform::testing;
 
@@ -268,6 +273,88 @@ TEST_F(Geometry, ForcedHeadlessAndNoDisplayChooseHeadless)
             setenv(s.name, s.value.c_str(), 1);
         else
             unsetenv(s.name);
+}
+
+// Edges that the frame would push beyond the range of a LONG are refused, the rectangle left as
+// it was; the largest sizes that still fit pass.
+TEST_F(Geometry, AdjustWindowRectRefusesEdgesBeyondTheRange)
+{
+    // The overlapped frame adds 8 left, right and bottom and 31 at the top.
+    const RECT refused[] = {
+        {0, 0, INT_MAX, INT_MAX},   {0, 0, INT_MAX - 7, 300},    {0, 0, 400, INT_MAX - 7},
+        {INT_MIN + 7, 0, 400, 300}, {0, INT_MIN + 30, 400, 300},
+    };
+    for (const RECT& c : refused)
+    {
+        RECT r = c;
+        EXPECT_FALSE(AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE))
+            << c.right << " x " << c.bottom;
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.top, c.top);
+        EXPECT_EQ(r.right, c.right);
+        EXPECT_EQ(r.bottom, c.bottom);
+    }
+    RECT r{INT_MIN + 8, INT_MIN + 31, INT_MAX - 8, INT_MAX - 8};
+    ASSERT_TRUE(AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE));
+    EXPECT_EQ(r.left, INT_MIN);
+    EXPECT_EQ(r.top, INT_MIN);
+    EXPECT_EQ(r.right, INT_MAX);
+    EXPECT_EQ(r.bottom, INT_MAX);
+}
+
+// A display named in the environment that cannot be opened: one warning with the reason, and
+// no window can be made (the program does not go on unseen on the headless backend).
+TEST_F(Geometry, ConfiguredDisplayThatCannotOpenRefusesWindows)
+{
+    // A display number nothing serves.
+    const char* display = ":987";
+    ASSERT_NE(access("/tmp/.X11-unix/X987", F_OK), 0) << "something serves " << display;
+    struct Saved
+    {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"VEKO_PLATFORM_HEADLESS", "DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* v = std::getenv(name);
+        saved.push_back({name, v ? v : "", v != nullptr});
+    }
+    unsetenv("VEKO_PLATFORM_HEADLESS");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", display, 1);
+
+    std::fflush(stderr);
+    std::FILE* sink = std::tmpfile();
+    const int err = dup(2);
+    dup2(fileno(sink), 2);
+    ResetUserLayer(WindowBackend::Automatic);
+    const WindowBackend chosen = ActiveWindowBackend();
+    HWND window = OpenWindow();
+    dup2(err, 2);
+    close(err);
+    std::string text;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(sink);
+
+    for (const Saved& v : saved)
+        if (v.set)
+            setenv(v.name, v.value.c_str(), 1);
+        else
+            unsetenv(v.name);
+
+    EXPECT_EQ(chosen, WindowBackend::Headless);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(text.rfind("spryte: warning: ", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find("DISPLAY=:987"), std::string::npos) << text;
+
+    // Told to run headless, windows come back.
+    ResetUserLayer(WindowBackend::Headless);
+    EXPECT_NE(OpenWindow(), nullptr);
 }
 
 } // namespace

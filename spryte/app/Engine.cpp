@@ -4,8 +4,13 @@
 #include "EngineState.h"
 #include <spryte/app/igpDirectXDeviceMan.h>
 
+#include "platform/warning.h"
+
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace Veko
 {
@@ -13,6 +18,25 @@ namespace Veko
 namespace EngineState
 {
 MSG message{};
+
+namespace
+{
+// On the thread that runs games only.
+std::vector<const void*> running;
+} // namespace
+
+bool IsRunning(const void* engine)
+{
+    return std::find(running.begin(), running.end(), engine) != running.end();
+}
+
+void MarkRunning(const void* engine, bool on)
+{
+    if (on)
+        running.push_back(engine);
+    else
+        running.erase(std::remove(running.begin(), running.end(), engine), running.end());
+}
 } // namespace EngineState
 
 namespace
@@ -60,7 +84,37 @@ bool Engine::Quit()
 
 void Engine::Run()
 {
-    Initialize();
+    if (EngineState::IsRunning(this))
+    {
+        platform::Warn("Run called from inside the same game's run: ignored");
+        return;
+    }
+    // For the length of the run, whichever way it ends (the game is deleted by then; only its
+    // address is kept).
+    struct RunScope
+    {
+        const void* engine;
+        explicit RunScope(const void* e) : engine(e)
+        {
+            EngineState::MarkRunning(engine, true);
+            EngineState::InstallStopSignals();
+        }
+        ~RunScope()
+        {
+            EngineState::RestoreStopSignals();
+            EngineState::MarkRunning(engine, false);
+        }
+    } scope(this);
+
+    try
+    {
+        Initialize();
+    }
+    catch (...)
+    {
+        privTearDownAfterThrow(false);
+        throw;
+    }
     try
     {
         privPostInitialize();
@@ -80,22 +134,63 @@ void Engine::Run()
         return;
     }
 
-    privPreLoadContent();
-    LoadContent();
-    privPostLoadContent();
-
-    // Quit is looked at between frames only: the frame whose pump took WM_QUIT completes.
-    while (!Quit())
+    bool contentLoaded = false;
+    try
     {
-        privPreUpdate();
-        Update();
-        privPreRender();
-        Render();
-        privPostRender();
+        privPreLoadContent();
+        LoadContent();
+        contentLoaded = true;
+        privPostLoadContent();
+
+        // Quit is looked at between frames only: the frame whose pump took WM_QUIT completes.
+        while (!Quit())
+        {
+            privPreUpdate();
+            Update();
+            privPreRender();
+            Render();
+            privPostRender();
+        }
+    }
+    catch (...)
+    {
+        // Thrown out of a hook: the game unloads what it loaded, the engine releases
+        // everything as after a failed start, and the exception goes on unchanged.
+        privTearDownAfterThrow(contentLoaded);
+        throw;
     }
 
-    UnloadContent();
+    try
+    {
+        UnloadContent();
+    }
+    catch (...)
+    {
+        privTearDownAfterThrow(false);
+        throw;
+    }
     privPostUnLoadContent();
+}
+
+void Engine::privTearDownAfterThrow(bool unload)
+{
+    if (unload)
+    {
+        // The first exception is the one the game program gets; one out of the unload
+        // itself would only hide it.
+        try
+        {
+            UnloadContent();
+        }
+        catch (...)
+        {
+        }
+    }
+    const HWND window = hWnd;
+    privPostUnLoadContent(); // deletes this game
+    // The window of a run that cannot go on: closed after the swap chain that showed it.
+    if (window && IsWindow(window))
+        DestroyWindow(window);
 }
 
 int Engine::wWinMain(HINSTANCE hInstance, HINSTANCE, wchar_t*, int nCmdShow)
@@ -115,6 +210,13 @@ int Engine::wWinMain(HINSTANCE hInstance, HINSTANCE, wchar_t*, int nCmdShow)
 
 int Engine::InitApplication(HINSTANCE hInstance, int nCmdShow)
 {
+    if (width < 1 || height < 1)
+    {
+        platform::Warn("window size %d x %d refused: width and height must be at least 1 pixel",
+                       width, height);
+        return -1;
+    }
+
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(WNDCLASSEXA);
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -131,14 +233,34 @@ int Engine::InitApplication(HINSTANCE hInstance, int nCmdShow)
     if (RegisterClassExA(&wc) == 0)
         return -1;
 
+    // The frame around the client area must still be a size a window can have.
     RECT rect = {0, 0, width, height};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    const bool adjusted = AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE) != FALSE;
+    const long long outerWidth = static_cast<long long>(rect.right) - rect.left;
+    const long long outerHeight = static_cast<long long>(rect.bottom) - rect.top;
+    if (!adjusted || outerWidth > INT_MAX || outerHeight > INT_MAX)
+    {
+        platform::Warn("window size %d x %d refused: with its frame it is larger than a window "
+                       "can be",
+                       width, height);
+        return -1;
+    }
 
     hWnd = CreateWindowExA(0, WINDOW_CLASS_NAME, pWindowName, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                           CW_USEDEFAULT, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                           nullptr, hInstance, nullptr);
+                           CW_USEDEFAULT, static_cast<int>(outerWidth),
+                           static_cast<int>(outerHeight), nullptr, nullptr, hInstance, nullptr);
     if (!hWnd)
         return -1;
+
+    // The display may not hold the size asked for; the window is then smaller than what the
+    // standard camera assumes, and the scene is squeezed.
+    RECT client{};
+    if (GetClientRect(hWnd, &client) &&
+        (client.right - client.left != width || client.bottom - client.top != height))
+        platform::Warn("window size %d x %d does not fit the display: the window's client area "
+                       "is %ld x %ld, while the camera keeps %d x %d",
+                       width, height, static_cast<long>(client.right - client.left),
+                       static_cast<long>(client.bottom - client.top), width, height);
 
     ShowWindow(hWnd, nCmdShow);
     UpdateWindow(hWnd);

@@ -46,7 +46,11 @@ public:
 
     // Initialise, make the window and device, load, run frames until Quit, unload, tear down.
     // When the window or the device cannot be made, the run ends right after the message box:
-    // no content is loaded, no frame runs, and the teardown releases what was made.
+    // no content is loaded, no frame runs, and the teardown releases what was made. An
+    // exception out of a hook ends the run the same way (UnloadContent first when LoadContent
+    // had finished, the window closed last) and goes on to the caller unchanged. Ctrl-C and
+    // SIGTERM close the window as its close button does. Run again from inside its own run:
+    // a warning, nothing else.
     void Run();
 
     // Makes the window and the device; 0 on success, -1 after the failure's message box.
@@ -100,6 +104,9 @@ public:
 private:
     // True when the window and every Direct3D object of InitDirectX exist.
     bool privIsReady() const;
+    // After an exception out of a hook: UnloadContent when asked (its own exception is
+    // dropped), the teardown (which deletes the game), then the window goes.
+    void privTearDownAfterThrow(bool unload);
 };
 
 } // namespace Veko

@@ -37,4 +37,8 @@ void RestoreStopSignals();
 // True once for each request.
 bool TakeStopRequest();
 
+// The engines whose Run is under way (a game's hook may start another game's Run).
+bool IsRunning(const void* engine);
+void MarkRunning(const void* engine, bool running);
+
 } // namespace Veko::EngineState

@@ -1,5 +1,6 @@
 #include <spryte/app/aocGame.h>
 
+#include "EngineState.h"
 #include <spryte/app/docGame.h>
 #include <spryte/app/igpGame.h>
 #include "platform/warning.h"
@@ -19,6 +20,11 @@ void aocGame::Run()
     {
         platform::Warn("aocGame::Run called a second time on the same game: ignored (a game "
                        "runs once)");
+        return;
+    }
+    if (EngineState::IsRunning(pIgpGame))
+    {
+        platform::Warn("aocGame::Run called from inside the same game's run: ignored");
         return;
     }
     // The run deletes the internal game at its end, whether it returns or throws; the pointer

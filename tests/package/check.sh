@@ -14,7 +14,7 @@ cmake --build "$scratch/game" >/dev/null
 (cd "$scratch" && VEKO_PLATFORM_HEADLESS=1 "$scratch/game/outside_game")
 
 export PKG_CONFIG_PATH="$scratch/prefix/lib/pkgconfig"
-c++ -std=c++20 $flags "$here/game/main.cpp" -o "$scratch/outside_game_pc" $(pkg-config --cflags --libs spryte)
+c++ $flags "$here/game/main.cpp" -o "$scratch/outside_game_pc" $(pkg-config --cflags --libs spryte)
 (cd "$scratch" && LD_LIBRARY_PATH="$scratch/prefix/lib" VEKO_PLATFORM_HEADLESS=1 "$scratch/outside_game_pc")
 test -d "$scratch/prefix/share/spryte"
 echo "outside game: package and pkg-config builds run"

@@ -6,6 +6,7 @@
 #include <spryte/winapi/windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -64,5 +65,9 @@ int main()
     game.Run();
     std::printf("outside game: %d frames, unloaded %s, default texture %u pixels wide\n",
                 game.frames, game.unloaded ? "yes" : "no", game.textureWidth);
-    return game.frames == 4 && game.unloaded && game.textureWidth == 16 ? 0 : 1;
+    // The library loaded is the one the headers describe.
+    const bool sameVersion = std::strcmp(Veko::SpryteVersion(), SPRYTE_VERSION_STRING) == 0;
+    std::printf("outside game: library %s, headers %d.%d.%d\n", Veko::SpryteVersion(),
+                SPRYTE_VERSION_MAJOR, SPRYTE_VERSION_MINOR, SPRYTE_VERSION_PATCH);
+    return game.frames == 4 && game.unloaded && game.textureWidth == 16 && sameVersion ? 0 : 1;
 }

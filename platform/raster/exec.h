@@ -1,6 +1,7 @@
 // Internal to the rasterizer: SIMD lanes, decoded programs and their interpreter.
 #pragma once
 
+#include "kernels/kernel_program.h"
 #include "raster/raster.h"
 
 #include <algorithm>
@@ -178,6 +179,8 @@ struct Program::Impl
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
     // what they derive from a program on it.
     std::uint64_t serial = 0;
+    // Pixel programs: the form the fused kernels run (usable or not).
+    kernels::KernelProgram kernel;
 };
 
 // What a running program reads besides its frame.

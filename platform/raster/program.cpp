@@ -251,6 +251,8 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
     }
     if (module.stage == shader::Stage::Vertex)
         SplitUniform(*p);
+    else
+        p->kernel = kernels::BuildKernelProgram(*p);
     return std::shared_ptr<const Program>(new Program(std::move(p)));
 }
 

@@ -288,6 +288,19 @@ struct Rasterizer::Impl
     bool depthWrite = false;
     vu keepMask = {};
     float blendFactor[4] = {};
+
+    // The draw's fused kernel (null: the general path) and what it reads; where each input of
+    // the kernel program comes from (attrs index or -1), whether none is the position.
+    kernels::SpanFn kernelSpan = nullptr;
+    kernels::KernelDraw kernelDraw{};
+    kernels::ResolvedKernel kernelResolved;
+    std::vector<std::int32_t> kernelInputAttr;
+    bool kernelInputsOk = false;
+    // The pixel program's colour is the same at every pixel of the draw: it is in the frame's
+    // colour register, and no block runs the program.
+    bool colourConstant = false;
+    void SetupKernel();
+
     bool DepthTest(const std::int32_t* xs, const std::int32_t* ys, vi& mask, vf depth) const;
 };
 
@@ -389,6 +402,19 @@ void Rasterizer::Impl::Link()
                 colourReg = ps->outputBase + out.reg;
                 psTarget = true;
             }
+        // The kernel program's inputs among them; a component the link leaves out reads as 0.
+        kernelInputAttr.clear();
+        kernelInputsOk = true;
+        for (const auto& in : ps->kernel.inputs)
+        {
+            std::int32_t at = -1;
+            for (std::uint32_t i = 0; i < attrCount; ++i)
+                if (attrs[i].psReg == in.reg && attrs[i].comp == in.comp)
+                    at = static_cast<std::int32_t>(i);
+            if (at >= 0 && attrs[at].mode >= AttrMode::PosX)
+                kernelInputsOk = false;
+            kernelInputAttr.push_back(at);
+        }
     }
     clipBuf.resize(static_cast<std::size_t>(recStride) * 2 * 16);
     lineRecords.resize(static_cast<std::size_t>(recStride) * 2 * kLanes);
@@ -518,7 +544,59 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
             vsUniformReady = true;
         }
     }
+    if (pixel)
+        SetupKernel();
     return true;
+}
+
+// Folds the pixel program for the draw and picks a fused kernel when one covers the draw's
+// state: solid triangles, no depth, no blending or source over, samplers the kernels handle.
+void Rasterizer::Impl::SetupKernel()
+{
+    kernelSpan = nullptr;
+    colourConstant = false;
+    const kernels::KernelSet* set = kernels::ActiveKernels();
+    if (!set || !ps || !ps->kernel.usable || !hasColour)
+        return;
+    kernels::ResolvedKernel& r = kernelResolved;
+    kernels::ResolveKernel(ps->kernel, psFrame.data(), kernelInputAttr.data(), r);
+    if (r.colourConstant)
+    {
+        colourConstant = true;
+        for (int c = 0; c < 4; ++c)
+            psFrame[colourReg].c[c] = Splat(r.colour[c]);
+    }
+    const PipelineState& s = *st;
+    if (!kernelInputsOk || blendMode == BlendMode::General ||
+        (s.depth.enable && s.depthTarget.data) || depthWrite ||
+        (s.topology != 4 && s.topology != 5) || s.raster.fillMode == 2)
+        return;
+    kernels::KernelDraw& d = kernelDraw;
+    bool linear[kernels::kMaxKernelSamplers] = {};
+    for (std::uint8_t k : r.samplingUsed)
+        if (!kernels::MakeKernelSampler(*psB, ps->kernel.sampling[k].texture,
+                                        ps->kernel.sampling[k].sampler, d.samplers[k], linear[k]))
+            return;
+    for (kernels::KernelOp& op : r.ops)
+        if (op.kind == kernels::kOpSampleLinear || op.kind == kernels::kOpSamplePoint)
+            op.kind = linear[op.sampler] ? kernels::kOpSampleLinear : kernels::kOpSamplePoint;
+    d.ops = r.ops.data();
+    d.opCount = static_cast<std::uint32_t>(r.ops.size());
+    d.constSlots = r.constSlots.data();
+    d.constValues = r.constValues.data();
+    d.constCount = static_cast<std::uint32_t>(r.constSlots.size());
+    d.inputSlots = r.inputSlots.data();
+    d.inputCount = static_cast<std::uint32_t>(r.inputSlots.size());
+    d.anyPerspective = false;
+    for (std::int32_t a : r.inputAttr)
+        d.anyPerspective = d.anyPerspective || attrs[a].mode == AttrMode::Perspective;
+    for (int c = 0; c < 4; ++c)
+        d.colour[c] = r.colourSlots[c];
+    d.target = s.target.data;
+    d.pitch = static_cast<std::int32_t>(s.target.pitch);
+    d.keep = keepMask[0];
+    kernelSpan = set->span[blendMode == BlendMode::SourceOver][bgra];
+    kernels::CountKernelDraw();
 }
 
 void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
@@ -1296,6 +1374,23 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     for (std::uint32_t k = 0; k < varyingCount; ++k)
         needDepth |= attrs[varying[k]].mode == AttrMode::PosZ;
     const vf constantW = Splat(1.0f / wPlane.q0);
+    // The fused kernel's view of the triangle: the planes of the inputs it reads.
+    kernels::KernelPlane kernelPlanes[kernels::kMaxKernelInputs];
+    kernels::KernelTriangle kernelTri{};
+    if (kernelSpan)
+    {
+        for (std::uint32_t j = 0; j < kernelDraw.inputCount; ++j)
+        {
+            const std::int32_t a = kernelResolved.inputAttr[j];
+            const Plane& pl = attrPlanes[a];
+            kernelPlanes[j] = {pl.q0, pl.qx, pl.qy, pl.constant,
+                               attrs[a].mode == AttrMode::Perspective};
+        }
+        kernelTri = {kernelPlanes,
+                     {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false},
+                     1.0f / wPlane.q0,
+                     v[0].fx};
+    }
     for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
     {
         std::int64_t lo[2], hi[2];
@@ -1342,6 +1437,14 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                         (std::int32_t)hi[0], (std::int32_t)hi[1], (std::int32_t)hi[1],
                         (std::int32_t)hi[1], (std::int32_t)hi[1]};
         const float fy = static_cast<float>(static_cast<double>(y) + 0.5 - v[0].fy);
+        if (kernelSpan)
+        {
+            const auto i32 = [](std::int64_t k) { return static_cast<std::int32_t>(k); };
+            kernelSpan(
+                kernelDraw, kernelTri,
+                {i32(y), {i32(lo[0]), i32(lo[1])}, {i32(hi[0]), i32(hi[1])}, i32(xs), i32(xe), fy});
+            continue;
+        }
         const vf py = kLaneY + fy;
         for (std::int64_t x = xs; x <= xe; x += 4)
         {
@@ -1373,6 +1476,13 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             if (depthOn && !DepthTest(xsArr, ysArr, mask, z))
                 continue;
             if (!ps)
+            {
+                OutputBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), xsArr,
+                            ysArr, mask, z);
+                continue;
+            }
+            vi live = SplatI(-1);
+            if (colourConstant)
             {
                 OutputBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), xsArr,
                             ysArr, mask, z);
@@ -1415,7 +1525,6 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 }
                 frame[a.psReg].c[a.comp] = val;
             }
-            vi live = SplatI(-1);
             Execute(*ps, env, frame, live);
             mask &= live;
             OutputBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), xsArr, ysArr,
@@ -2079,6 +2188,11 @@ void Rasterizer::Impl::FlushLines()
     if (depthOn && !DepthTest(xs, ys, mask, z))
         return;
     if (!ps)
+    {
+        Output(xs, ys, mask, z);
+        return;
+    }
+    if (colourConstant)
     {
         Output(xs, ys, mask, z);
         return;

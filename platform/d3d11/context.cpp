@@ -486,9 +486,11 @@ void WINAPI DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRender
         return;
     }
     Texture2D* texture = static_cast<RenderTargetView*>(pRenderTargetView)->Texture();
-    FlushIfUsed(texture);
     std::uint8_t texel[4];
     PackColor(texture->Format(), ColorRGBA, texel);
+    if (RecordFill(texture, false, texel))
+        return; // done in order with the draws, tile by tile
+    FlushIfUsed(texture);
     FillTexels(*texture, texel);
 }
 
@@ -517,6 +519,8 @@ void WINAPI DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthS
     if (ClearFlags & D3D11_CLEAR_DEPTH)
     {
         Texture2D* texture = static_cast<DepthStencilView*>(pDepthStencilView)->Texture();
+        if (RecordFill(texture, true, &Depth))
+            return;
         FlushIfUsed(texture);
         FillTexels(*texture, &Depth);
     }

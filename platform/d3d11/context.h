@@ -219,8 +219,13 @@ private:
     // records it.
     void Execute(const raster::DrawCall& call);                   // pipeline.cpp
     void Record(const raster::DrawCall& call, bool stateChanged); // pipeline.cpp
-    // Nothing is pending any more (the list was executed): the marks no longer hold.
-    void EndPending(); // pipeline.cpp
+    // Records a clear (every texel of `texture` set to the 4 bytes at `texel`) when draws are
+    // recorded; false when it is to be done at once.
+    bool RecordFill(Texture2D* texture, bool depth, const void* texel); // pipeline.cpp
+    // Something is pending from now on (marks take a new serial), or nothing any more (the
+    // list was executed: the marks no longer hold).
+    void BeginPending(); // pipeline.cpp
+    void EndPending();   // pipeline.cpp
     // Marks the shader-resource slots of a stage that a draw reads.
     static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
     void UnbindOutputsFromInputs();

@@ -336,6 +336,7 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         for (UINT i = count; i < r.inputElementCount; ++i)
             r.inputElements[i] = raster::InputElement{};
         r.inputElementCount = count;
+        r.inputElementsKey = layout ? layout->Id() : 0; // never reused
     }
     ForEachMarked(dirty.vertexBuffers, raster::kMaxVertexStreams,
                   [&](UINT i)
@@ -470,12 +471,7 @@ void DeviceContext::Record(const raster::DrawCall& call, bool stateChanged)
             for (auto& stage : c.kept)
                 for (auto& k : stage)
                     k = DrawCache::Kept{};
-            if (pendingSerial == 0)
-            {
-                pendingSerial = pendingSerials.fetch_add(1, std::memory_order_relaxed) + 1;
-                std::lock_guard<std::mutex> lock(pendingLock);
-                pendingContexts.push_back(this);
-            }
+            BeginPending();
             // Everything the recorded state points into is marked: it cannot change or go
             // before the draws are executed.
             const auto mark = [&](Object* o)
@@ -536,6 +532,36 @@ void DeviceContext::FlushPending()
     if (cache)
         cache->list.Execute();
     EndPending();
+}
+
+bool DeviceContext::RecordFill(Texture2D* texture, bool depth, const void* texel)
+{
+    if (raster::MaxThreads() < 2 || texture->pixels.empty() || texture->TexelSize() != 4)
+        return false;
+    if (!cache)
+        cache.reset(new DrawCache);
+    raster::DrawList& list = cache->list;
+    const bool wasPending = list.Size() != 0;
+    std::uint32_t value;
+    std::memcpy(&value, texel, 4);
+    list.AddFill(raster::RenderTarget{texture->pixels.data(), texture->Width(), texture->Height(),
+                                      texture->rowPitch,
+                                      static_cast<std::uint32_t>(texture->Format())},
+                 depth, value);
+    if (wasPending && list.Size() == 1)
+        EndPending(); // what came before (other targets) was executed
+    BeginPending();
+    texture->pendingUse = pendingSerial;
+    return true;
+}
+
+void DeviceContext::BeginPending()
+{
+    if (pendingSerial != 0)
+        return;
+    pendingSerial = pendingSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard<std::mutex> lock(pendingLock);
+    pendingContexts.push_back(this);
 }
 
 void DeviceContext::EndPending()

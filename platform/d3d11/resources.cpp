@@ -324,7 +324,16 @@ std::atomic<std::uint64_t> contentsCounter{0};
 
 std::uint64_t NewContents()
 {
-    return contentsCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Each thread takes the values in blocks: a shared counter per update costs more than
+    // the update of a small buffer.
+    constexpr std::uint64_t kBlock = 1u << 16;
+    thread_local std::uint64_t next = 0, end = 0;
+    if (next == end)
+    {
+        next = contentsCounter.fetch_add(kBlock, std::memory_order_relaxed) + 1;
+        end = next + kBlock;
+    }
+    return next++;
 }
 
 void NoteStorageMoved()

@@ -248,6 +248,19 @@ struct Rasterizer::Impl
     bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
     bool vsHoisted = false;      // this draw runs the vertex program's group code
     void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
+    // Where each vertex program input comes from (an element's index, -1: none), for the
+    // program and elements it was matched with.
+    struct Fetch
+    {
+        std::uint32_t reg;
+        std::uint8_t mask;
+        bool vertexId;
+        std::int32_t element;
+    };
+    Fetch fetches[shader::kMaxSignatureElements];
+    std::uint32_t fetchCount = 0;
+    std::uint64_t fetchVs = 0, fetchKey = 0;
+    std::uint32_t fetchElementCount = 0;
     void Triangle(const float* v0, const float* v1, const float* v2);
     void Wireframe(const float* v0, const float* v1, const float* v2);
     void Line(const float* a, const float* b, const float* flat);
@@ -605,26 +618,27 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
     const PipelineState& s = *st;
     const auto& vm = vs->module;
 
-    // Where each declared input comes from.
-    struct Fetch
+    // Where each declared input comes from: matched by name unless the program and the
+    // elements (known by their key) are those of the last match.
+    const std::uint32_t elementCount = std::min(s.inputElementCount, kMaxInputElements);
+    if (s.inputElementsKey == 0 || fetchVs != vs->serial || fetchKey != s.inputElementsKey ||
+        fetchElementCount != elementCount)
     {
-        std::uint32_t reg;
-        std::uint8_t mask;
-        bool vertexId;
-        const InputElement* element;
-    };
-    Fetch fetches[shader::kMaxSignatureElements];
-    std::uint32_t fetchCount = 0;
-    for (const auto& in : vm.inputs)
-    {
-        Fetch f{in.reg, in.mask, in.systemValue == SystemValue::VertexId, nullptr};
-        if (!f.vertexId)
-            for (std::uint32_t i = 0; i < s.inputElementCount && i < kMaxInputElements; ++i)
-                if (s.inputElements[i].semanticName &&
-                    s.inputElements[i].semanticIndex == in.semanticIndex &&
-                    shader::SemanticEquals(s.inputElements[i].semanticName, in.semanticName))
-                    f.element = &s.inputElements[i];
-        fetches[fetchCount++] = f;
+        fetchCount = 0;
+        for (const auto& in : vm.inputs)
+        {
+            Fetch f{in.reg, in.mask, in.systemValue == SystemValue::VertexId, -1};
+            if (!f.vertexId)
+                for (std::uint32_t i = 0; i < elementCount; ++i)
+                    if (s.inputElements[i].semanticName &&
+                        s.inputElements[i].semanticIndex == in.semanticIndex &&
+                        shader::SemanticEquals(s.inputElements[i].semanticName, in.semanticName))
+                        f.element = static_cast<std::int32_t>(i);
+            fetches[fetchCount++] = f;
+        }
+        fetchVs = vs->serial;
+        fetchKey = s.inputElementsKey;
+        fetchElementCount = elementCount;
     }
 
     ExecEnv env{vsB, false};
@@ -669,16 +683,17 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                         for (std::uint32_t l = 0; l < lanes; ++l)
                             v[c][l] = ids[l];
             }
-            else if (fe.element && fe.element->slot < kMaxVertexStreams)
+            else if (fe.element >= 0 && s.inputElements[fe.element].slot < kMaxVertexStreams)
             {
-                const VertexStream& vsm = s.streams[fe.element->slot];
-                const std::uint32_t fmt = fe.element->format;
+                const InputElement& element = s.inputElements[fe.element];
+                const VertexStream& vsm = s.streams[element.slot];
+                const std::uint32_t fmt = element.format;
                 const std::uint32_t size = VertexFormatSize(fmt);
-                const std::uint64_t base0 = std::uint64_t{vsm.offset} + fe.element->offset;
+                const std::uint64_t base0 = std::uint64_t{vsm.offset} + element.offset;
                 for (std::uint32_t l = 0; l < lanes; ++l)
                 {
                     const std::uint64_t at =
-                        base0 + std::uint64_t{fe.element->perInstance ? 0u : ids[l]} * vsm.stride;
+                        base0 + std::uint64_t{element.perInstance ? 0u : ids[l]} * vsm.stride;
                     if (!vsm.data || !size || at + size > vsm.size)
                         continue;
                     std::uint32_t e[4];

@@ -50,6 +50,28 @@ std::atomic<std::uint64_t> gStateSerial{0};
 
 constexpr std::size_t kConstantViews = shader::kMaxConstantBuffers;
 
+// The tiles a fill covers: all of its target's.
+void FillTiles(DeferredDraw& f)
+{
+    f.box.x0 = f.box.y0 = 0;
+    f.box.x1 = static_cast<std::uint16_t>((f.fillTarget.width - 1) / kTileSize);
+    f.box.y1 = static_cast<std::uint16_t>((f.fillTarget.height - 1) / kTileSize);
+}
+
+void FillTile(const DeferredDraw& f, std::uint32_t tx, std::uint32_t ty)
+{
+    const RenderTarget& t = f.fillTarget;
+    const std::uint32_t x0 = tx * kTileSize, y0 = ty * kTileSize;
+    const std::uint32_t x1 = std::min<std::uint32_t>(x0 + kTileSize, t.width);
+    const std::uint32_t y1 = std::min<std::uint32_t>(y0 + kTileSize, t.height);
+    for (std::uint32_t y = y0; y < y1; ++y)
+    {
+        std::uint8_t* row = t.data + std::size_t{y} * t.pitch + std::size_t{x0} * 4;
+        for (std::uint32_t x = x0; x < x1; ++x, row += 4)
+            std::memcpy(row, &f.fillValue, 4);
+    }
+}
+
 } // namespace
 
 struct DrawList::Impl
@@ -60,17 +82,25 @@ struct DrawList::Impl
     std::uint64_t stateSerial = 0;
     const ConstantBufferView* lastVs = nullptr;
     const ConstantBufferView* lastPs = nullptr;
-    // The targets every draw of the list shares, and the tiles over them.
+    // The targets every entry of the list shares (null: none yet), and the pixels they span.
     const std::uint8_t* target = nullptr;
     const std::uint8_t* depth = nullptr;
-    std::uint32_t cols = 0, rows = 0;
+    std::uint32_t width = 0, height = 0;
     std::vector<Arena> shaded; // per pool slot: the shaded vertices and primitive tiles
     std::vector<std::uint32_t> binStart, binFill, bins, order;
     Rasterizer direct; // draws too large to defer
 
-    static bool SameTargets(const PipelineState& a, const std::uint8_t* t, const std::uint8_t* d)
+    // Whether an entry with these targets (null: does not use one) can join the list; takes
+    // them as the list's when it can.
+    bool Join(const std::uint8_t* t, const std::uint8_t* d, std::uint32_t w, std::uint32_t h)
     {
-        return a.target.data == t && a.depthTarget.data == d;
+        if ((t && target && t != target) || (d && depth && d != depth))
+            return false;
+        target = t ? t : target;
+        depth = d ? d : depth;
+        width = std::max(width, w);
+        height = std::max(height, h);
+        return true;
     }
     void Run();
     void Reset();
@@ -82,13 +112,8 @@ DrawList::~DrawList() = default;
 void DrawList::SetState(const PipelineState& state)
 {
     Impl& m = *impl_;
-    if (!m.draws.empty() && (!Impl::SameTargets(state, m.target, m.depth) ||
-                             std::max(state.target.data ? state.target.width : 0u,
-                                      state.depthTarget.data ? state.depthTarget.width : 0u) >
-                                 m.cols * std::uint32_t(kTileSize) ||
-                             std::max(state.target.data ? state.target.height : 0u,
-                                      state.depthTarget.data ? state.depthTarget.height : 0u) >
-                                 m.rows * std::uint32_t(kTileSize)))
+    if ((state.target.data && m.target && state.target.data != m.target) ||
+        (state.depthTarget.data && m.depth && state.depthTarget.data != m.depth))
         Execute();
     m.state = new (m.memory.Alloc(sizeof(PipelineState))) PipelineState(state);
     m.stateSerial = gStateSerial.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -118,29 +143,24 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
     Impl& m = *impl_;
     if (!m.state || call.count == 0)
         return;
+    const PipelineState& s = *m.state;
     if (call.count > kMaxDeferredVertices)
     {
         // What was recorded comes first; then this draw, on its own.
         m.Run();
-        PipelineState s = *m.state;
-        std::memcpy(s.vs.constantBuffers, vsConstants, sizeof s.vs.constantBuffers);
-        std::memcpy(s.ps.constantBuffers, psConstants, sizeof s.ps.constantBuffers);
-        m.direct.Draw(s, call);
+        PipelineState own = s;
+        std::memcpy(own.vs.constantBuffers, vsConstants, sizeof own.vs.constantBuffers);
+        std::memcpy(own.ps.constantBuffers, psConstants, sizeof own.ps.constantBuffers);
+        m.direct.Draw(own, call);
         m.Reset();
         return;
     }
-    if (m.draws.empty())
-    {
-        const PipelineState& s = *m.state;
-        m.target = s.target.data;
-        m.depth = s.depthTarget.data;
-        const std::uint32_t w = std::max(s.target.data ? s.target.width : 0u,
-                                         s.depthTarget.data ? s.depthTarget.width : 0u);
-        const std::uint32_t h = std::max(s.target.data ? s.target.height : 0u,
-                                         s.depthTarget.data ? s.depthTarget.height : 0u);
-        m.cols = (w + kTileSize - 1) / kTileSize;
-        m.rows = (h + kTileSize - 1) / kTileSize;
-    }
+    const std::uint32_t w = std::max(s.target.data ? s.target.width : 0u,
+                                     s.depthTarget.data ? s.depthTarget.width : 0u);
+    const std::uint32_t h = std::max(s.target.data ? s.target.height : 0u,
+                                     s.depthTarget.data ? s.depthTarget.height : 0u);
+    if (!m.Join(s.target.data, s.depthTarget.data, w, h))
+        return; // cannot happen: SetState executed the list
     // Consecutive draws often see the same constants: their views are shared.
     const auto keepViews = [&](const ConstantBufferView* given, const ConstantBufferView*& last)
     {
@@ -164,6 +184,27 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
         Execute();
 }
 
+void DrawList::AddFill(const RenderTarget& target, bool depth, std::uint32_t value)
+{
+    Impl& m = *impl_;
+    if (!target.data || target.width == 0 || target.height == 0)
+        return;
+    const std::uint8_t* t = depth ? nullptr : target.data;
+    const std::uint8_t* d = depth ? target.data : nullptr;
+    if (!m.Join(t, d, target.width, target.height))
+    {
+        Execute();
+        m.Join(t, d, target.width, target.height);
+    }
+    DeferredDraw f;
+    f.fill = true;
+    f.fillTarget = target;
+    f.fillValue = value;
+    m.draws.push_back(f);
+    if (m.draws.size() >= kMaxDeferredDraws)
+        Execute();
+}
+
 void DrawList::Execute()
 {
     impl_->Run();
@@ -176,6 +217,8 @@ void DrawList::Impl::Reset()
     memory.Reset();
     state = nullptr;
     lastVs = lastPs = nullptr;
+    target = depth = nullptr;
+    width = height = 0;
 }
 
 void DrawList::Impl::Run()
@@ -198,13 +241,18 @@ void DrawList::Impl::Run()
         Arena& arena = shaded[Pool::Slot()];
         const std::uint32_t end = std::min(count, (job + 1) * chunk);
         for (std::uint32_t i = job * chunk; i < end; ++i)
-            ShadeDeferred(draws[i], arena);
+            if (draws[i].fill)
+                FillTiles(draws[i]);
+            else
+                ShadeDeferred(draws[i], arena);
     };
     if (!pool.Run(chunks, threads, shade))
         for (std::uint32_t j = 0; j < chunks; ++j)
             shade(j);
 
     // Each tile's draws, in the order they were recorded.
+    const std::uint32_t cols = (width + kTileSize - 1) / kTileSize;
+    const std::uint32_t rows = (height + kTileSize - 1) / kTileSize;
     const std::uint32_t tiles = cols * rows;
     binStart.assign(tiles + 1, 0);
     for (const DeferredDraw& d : draws)
@@ -241,7 +289,13 @@ void DrawList::Impl::Run()
         const std::uint32_t t = order[job];
         const std::uint32_t tx = t % cols, ty = t / cols;
         for (std::uint32_t k = binStart[t]; k < binStart[t + 1]; ++k)
-            DrawDeferredTile(draws[bins[k]], tx, ty);
+        {
+            const DeferredDraw& d = draws[bins[k]];
+            if (d.fill)
+                FillTile(d, tx, ty);
+            else
+                DrawDeferredTile(d, tx, ty);
+        }
     };
     const auto jobs = static_cast<std::uint32_t>(order.size());
     if (!pool.Run(jobs, threads, draw))

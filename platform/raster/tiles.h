@@ -53,7 +53,11 @@ struct DeferredDraw
     const ConstantBufferView* vsConstants = nullptr; // shader::kMaxConstantBuffers each
     const ConstantBufferView* psConstants = nullptr;
     DrawCall call;
-    // Filled by ShadeDeferred.
+    // A fill instead of a draw: every 32-bit texel of `fillTarget` set to `fillValue`.
+    bool fill = false;
+    RenderTarget fillTarget;
+    std::uint32_t fillValue = 0;
+    // Filled by ShadeDeferred (for fills, the tiles of the target).
     const float* records = nullptr; // the shaded vertices
     std::uint32_t vertices = 0;     // trimmed to whole primitives
     const TileBox* prims = nullptr; // the tiles each primitive may touch

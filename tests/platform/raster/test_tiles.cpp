@@ -150,8 +150,29 @@ std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred)
     const std::vector<Step> steps = Steps(c.topology);
     raster::Rasterizer r;
     raster::DrawList list;
-    for (const Step& step : steps)
+    for (std::size_t k = 0; k < steps.size(); ++k)
     {
+        const Step& step = steps[k];
+        if (k == steps.size() / 3)
+        {
+            // A clear of the colour target (and the depth buffer) amid the draws.
+            const std::uint32_t colour = 0x80402010u;
+            const float far = 0.9f;
+            std::uint32_t farBits;
+            std::memcpy(&farBits, &far, 4);
+            if (deferred)
+            {
+                list.AddFill(s.target, false, colour);
+                list.AddFill(raster::RenderTarget{s.depthTarget.data, kW, kH, kW * 4, 0}, true,
+                             farBits);
+            }
+            else
+            {
+                for (std::size_t i = 0; i < target.size(); i += 4)
+                    std::memcpy(&target[i], &colour, 4);
+                std::fill(depth.begin(), depth.end(), far);
+            }
+        }
         raster::ConstantBufferView vsc[platform::shader::kMaxConstantBuffers] = {};
         raster::ConstantBufferView psc[platform::shader::kMaxConstantBuffers] = {};
         const raster::DrawCall call{false, step.count, step.start, 0};

@@ -186,6 +186,9 @@ struct PipelineState
 
     InputElement inputElements[kMaxInputElements];
     std::uint32_t inputElementCount = 0;
+    // Non-zero: the same key always comes with the same elements (an input layout's id), so
+    // their match with a vertex program's inputs is kept from draw to draw.
+    std::uint64_t inputElementsKey = 0;
     VertexStream streams[kMaxVertexStreams];
 
     const std::uint8_t* indexData = nullptr;
@@ -249,8 +252,8 @@ std::uint32_t MaxThreads();
 //
 // The list keeps copies of the states and of the constant buffers' contents; everything else
 // a state points to (vertex and index data, textures, the targets, the programs) must stay in
-// place and unchanged until Execute returns. All draws of a list share its targets: a state
-// with other targets executes what the list holds first.
+// place and unchanged until Execute returns. All entries of a list share its targets: a state
+// or a fill with other targets executes what the list holds first.
 class DrawList
 {
 public:
@@ -270,6 +273,9 @@ public:
     // views for each stage, copied).
     void Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
              const DrawCall& call);
+    // Sets every 32-bit texel of `target` (a colour target, or with `depth` a depth target)
+    // to `value`, in order with the draws (a clear).
+    void AddFill(const RenderTarget& target, bool depth, std::uint32_t value);
     // Draws everything recorded and empties the list (its memory is kept for the next frame).
     void Execute();
     std::size_t Size() const;

@@ -12,7 +12,7 @@
 // told otherwise.
 
 #include <spryte/Spryte.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <cmath>
 #include <cstdio>

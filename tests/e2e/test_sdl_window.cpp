@@ -5,7 +5,7 @@
 
 #include <spryte/testing/surface.h>
 #include <spryte/testing/user_testing.h>
-#include <spryte/winapi/windows.h>
+#include <spryte/Platform.h>
 
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines short macro names such as None and Bool.

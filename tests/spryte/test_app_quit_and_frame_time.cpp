@@ -5,7 +5,7 @@
 
 #include <spryte/testing/HorloTesting.h>
 #include <spryte/app/igpDirectXDeviceMan.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include <spryte/app/igpDirectXDeviceMan.h>
 #include <spryte/app/igpGameMan.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <string>
 #include <vector>

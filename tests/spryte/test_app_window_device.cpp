@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <spryte/app/igpDirectXDeviceMan.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <exception>
 

@@ -6,7 +6,7 @@
 #include "AppTestSupport.h"
 
 #include <spryte/app/igpDirectXDeviceMan.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <climits>
 #include <string>

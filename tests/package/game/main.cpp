@@ -3,7 +3,7 @@
 // to quit in its third frame and quits the way any Win32 game may, by posting the quit message.
 #include <spryte/Spryte.h>
 #include <spryte/render/igpTexture.h>
-#include <spryte/winapi/windows.h>
+#include <spryte/Platform.h>
 
 #include <cstdio>
 #include <cstring>

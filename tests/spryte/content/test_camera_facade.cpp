@@ -5,7 +5,7 @@
 
 #include <spryte/camera/aocCamera.h>
 #include <spryte/camera/igpCamera.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 namespace
 {

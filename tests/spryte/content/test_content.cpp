@@ -11,7 +11,7 @@
 #include <spryte/managers/igpTexNodeMan.h>
 #include <spryte/render/igpTexture.h>
 #include <spryte/render/igpTextureProto.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <cstdint>
 #include <string>

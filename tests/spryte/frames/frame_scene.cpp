@@ -1,6 +1,6 @@
 #include "frame_scene.h"
 
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <cstdio>
 #include <cstdlib>

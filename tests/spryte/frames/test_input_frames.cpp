@@ -7,7 +7,7 @@
 #include <spryte/app/aocKeyboard.h>
 #include <spryte/app/aocMouse.h>
 #include <spryte/sprites/aocSpriteGame.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <spryte/app/aocKeyboard.h>
 #include <spryte/app/aocMouse.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <memory>
 #include <ostream>

@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <spryte/app/aocKeyboard.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <set>
 #include <string>

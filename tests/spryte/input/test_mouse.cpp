@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include <spryte/app/aocMouse.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <memory>
 #include <ostream>

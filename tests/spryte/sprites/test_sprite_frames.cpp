@@ -9,7 +9,7 @@
 #include <spryte/managers/igpMeshNodeMan.h>
 #include <spryte/managers/igpShaderObjectNodeMan.h>
 #include <spryte/managers/igpTexNodeMan.h>
-#include <spryte/winapi/user32.h>
+#include <spryte/Platform.h>
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,6 @@
-// The counter file shared by the libraries of a run: one 32-bit little-endian count.
+// The counter file shared by the libraries of a run: one 32-bit little-endian count. Every
+// change of it, and the clean-up when it reaches zero, happens under an exclusive flock on the
+// folder, which is never opened through a link.
 #pragma once
 
 #include <cstdint>

@@ -315,7 +315,7 @@ TEST_P(CounterNotARegularFile, IsSkippedWithoutBlocking)
     case Stand::Socket:
     {
         // Bound under a short name (socket paths are short), then moved into place.
-        std::string shortName = "/tmp/vdsock";
+        std::string shortName = (fs::temp_directory_path() / "vdsock").string();
         shortName += std::to_string(getpid());
         const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
         ASSERT_GE(sock, 0);

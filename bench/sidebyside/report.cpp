@@ -84,16 +84,6 @@ std::string CpuModel()
     return "unknown CPU";
 }
 
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    double a = 0, b = 0, c = 0;
-    in >> a >> b >> c;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
-    return text;
-}
-
 bool Has(const Options& o, const char* renderer)
 {
     return std::find(o.renderers.begin(), o.renderers.end(), renderer) != o.renderers.end();
@@ -108,8 +98,9 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
                  "\nSide-by-side sprite benchmark: %d x %d RGBA8, one %d x %d texture with "
                  "alpha, bilinear, source over\n",
                  kWidth, kHeight, kTextureSide, kTextureSide);
-    std::fprintf(out, "machine: %s, %u cores; load average after the run %s\n", CpuModel().c_str(),
-                 std::max(std::thread::hardware_concurrency(), 1u), LoadAverage().c_str());
+    std::fprintf(out, "machine: %s, %u cores; load average before the run %s, after it %s\n",
+                 CpuModel().c_str(), std::max(std::thread::hardware_concurrency(), 1u),
+                 r.loadBefore.c_str(), LoadAverage().c_str());
     std::fprintf(out,
                  "run: %d pass(es) x %d round(s) per case, the renderers alternating; per round "
                  "%d warm-up frames (at most %.2g s), then up to %d frames (at most %.2g s); "

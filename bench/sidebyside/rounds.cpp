@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace sidebyside
@@ -24,6 +25,16 @@ bool Threaded(const std::string& renderer)
 
 } // namespace
 
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    in >> a >> b >> c;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", a, b, c);
+    return text;
+}
+
 std::vector<Case> CasesOf(const Options& o)
 {
     std::vector<Case> cases;
@@ -38,6 +49,7 @@ Results RunAll(const Options& o)
 {
     const auto started = std::chrono::steady_clock::now();
     Results results;
+    results.loadBefore = LoadAverage();
     results.cases = CasesOf(o);
     for (const std::string& r : KnownRenderers())
     {

@@ -39,8 +39,12 @@ struct Results
     std::map<std::string, std::string> descriptions; // "renderer/threads" to what it said
     std::vector<Case> cases;
     std::map<CellKey, Cell> cells;
-    double seconds = 0; // the run's wall time
+    double seconds = 0;     // the run's wall time
+    std::string loadBefore; // the machine's load averages before the run
 };
+
+// The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg has them.
+std::string LoadAverage();
 
 // The cases of the options: every sprite count at scale 1, then the tiny-sprite case.
 std::vector<Case> CasesOf(const Options& o);

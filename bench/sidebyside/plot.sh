@@ -26,7 +26,7 @@ awk -v dir="$work" '
       print $3, $4, $5, $6 > file }
     END { for (i = 1; i <= n; ++i) print order[i] > (dir "/series") }' "$work/rows"
 
-title=$(grep -m1 '^machine:' "$input" | sed 's/^machine: //; s/;.*//' || true)
+title="$(grep -m1 '^machine:' "$input" | sed 's/^machine: //; s/;.*//' || true), $(grep -m1 '^date:' "$input" | sed 's/^date: //' || true)"
 {
     echo "set terminal pngcairo size 1000,650 font 'sans,10'"
     echo "set output '$output'"

@@ -29,6 +29,7 @@ struct MeasureResult
     double cpuMs = 0; // CPU time of the whole process per frame, every thread counted
     std::uint64_t lit = 0, stray = 0, footprint = 0; // of the checked frame
     int threads = 0;                                 // the child process's threads
+    double allocations = 0; // C++ heap allocations per timed frame, all threads
 };
 
 std::string ToLine(const MeasureRequest& r);

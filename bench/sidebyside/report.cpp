@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ struct Figures
     int rounds;
     int frames; // timed frames of all rounds
     int threads;
+    double allocations; // C++ heap allocations per timed frame, the most of any round
 };
 
 double Median(std::vector<double> v)
@@ -46,6 +48,7 @@ std::optional<Figures> FiguresOf(const Results& r, const std::string& renderer, 
         cpu.push_back(m.cpuMs);
         f.frames += m.frames;
         f.threads = std::max(f.threads, m.threads);
+        f.allocations = std::max(f.allocations, m.allocations);
     }
     f.median = Median(medians);
     f.min = *std::min_element(medians.begin(), medians.end());
@@ -89,6 +92,44 @@ bool Has(const Options& o, const char* renderer)
     return std::find(o.renderers.begin(), o.renderers.end(), renderer) != o.renderers.end();
 }
 
+// Spryte's figures against what it aims at: at most half of llvmpipe's frame on one thread,
+// at most llvmpipe's at 8 threads and on every core, 10000 sprites at 60 frames a second with 8
+// threads, tiny sprites at 0.5 us each on one thread without a heap allocation in a frame.
+void PrintTargets(const Options& o, const Results& r, std::FILE* out)
+{
+    if (!Has(o, "spryte"))
+        return;
+    const Case main{10000, 1.0f};
+    auto verdict = [](bool met) { return met ? "met" : "not met"; };
+    std::vector<unsigned> counts = {1u, 8u, std::max(std::thread::hardware_concurrency(), 1u)};
+    counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    std::fprintf(out, "\nTargets\n\n");
+    for (const unsigned t : counts)
+    {
+        const std::optional<Figures> s = FiguresOf(r, "spryte", t, main);
+        const std::optional<Figures> g = FiguresOf(r, "llvmpipe", t, main);
+        if (!s || !g)
+            continue;
+        const double ratio = s->median / g->median, limit = t == 1 ? 0.5 : 1.0;
+        std::fprintf(out, "  N = 10000, %2u thread(s): Spryte / llvmpipe %.3f (at most %.1f: %s)",
+                     t, ratio, limit, verdict(ratio <= limit));
+        if (t == 8)
+            std::fprintf(out, "; Spryte %.1f ms a frame (at most 16.7, 60 Hz: %s)", s->median,
+                         verdict(s->median <= 1000.0 / 60.0));
+        std::fprintf(out, "\n");
+    }
+    for (const Case& k : r.cases)
+        if (k.scale == kTinyScale)
+            if (const std::optional<Figures> s = FiguresOf(r, "spryte", 1, k))
+            {
+                const double us = s->median * 1e3 / k.sprites;
+                std::fprintf(out,
+                             "  tiny sprites, 1 thread: Spryte %.3f us for Update + Draw (at most "
+                             "0.5: %s); %.1f heap allocations a frame (none: %s)\n",
+                             us, verdict(us <= 0.5), s->allocations, verdict(s->allocations == 0));
+            }
+}
+
 } // namespace
 
 bool PrintReport(const Options& o, const Results& r, std::FILE* out)
@@ -98,6 +139,10 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
                  "\nSide-by-side sprite benchmark: %d x %d RGBA8, one %d x %d texture with "
                  "alpha, bilinear, source over\n",
                  kWidth, kHeight, kTextureSide, kTextureSide);
+    const std::time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+    std::fprintf(out, "date: %s\n", date);
     std::fprintf(out, "machine: %s, %u cores; load average before the run %s, after it %s\n",
                  CpuModel().c_str(), std::max(std::thread::hardware_concurrency(), 1u),
                  r.loadBefore.c_str(), LoadAverage().c_str());
@@ -121,12 +166,13 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
                  "median frame;\nmedian, min and max over the rounds. cpu: the process's CPU time "
                  "per frame, all its threads;\ncores = cpu / median. Mpx/s: covered pixels (the "
                  "sum of the sprites' squares) per second at the median.\nprocess threads: the "
-                 "threads the renderer's process had.\n\n");
-    std::fprintf(out, "%7s %6s %7s  %-9s %9s %9s %9s %9s %6s %8s %6s %7s %7s\n", "N", "scale",
-                 "threads", "renderer", "median", "min", "max", "cpu ms", "cores", "Mpx/s",
-                 "rounds", "frames", "process");
-    std::fprintf(out, "%7s %6s %7s  %-9s %9s %9s %9s %9s %6s %8s %6s %7s %7s\n", "", "", "", "", "",
-                 "", "", "", "", "", "", "", "threads");
+                 "threads the renderer's process had. allocs/frame: C++ heap allocations\n"
+                 "(operator new, every thread; malloc of C libraries not counted) per timed "
+                 "frame, the most of any round.\n\n");
+    const char* const header = "%7s %6s %7s  %-9s %9s %9s %9s %9s %6s %8s %6s %7s %7s %8s\n";
+    std::fprintf(out, header, "N", "scale", "threads", "renderer", "median", "min", "max", "cpu ms",
+                 "cores", "Mpx/s", "rounds", "frames", "process", "allocs");
+    std::fprintf(out, header, "", "", "", "", "", "", "", "", "", "", "", "", "threads", "/frame");
     for (const Case& k : r.cases)
     {
         const double area = CoveredArea(MakeSprites(k.sprites, k.scale));
@@ -148,10 +194,11 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
                     continue;
                 }
                 std::fprintf(out,
-                             "%7d %6g %7u  %-9s %9.3f %9.3f %9.3f %9.3f %6.2f %8.1f %6d %7d %7d\n",
+                             "%7d %6g %7u  %-9s %9.3f %9.3f %9.3f %9.3f %6.2f %8.1f %6d %7d %7d "
+                             "%8.1f\n",
                              k.sprites, double(k.scale), threads, name.c_str(), f->median, f->min,
                              f->max, f->cpu, f->cpu / f->median, area / f->median * 1e3 / 1e6,
-                             f->rounds, f->frames, f->threads);
+                             f->rounds, f->frames, f->threads, f->allocations);
             }
     }
 
@@ -207,6 +254,8 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
             std::fprintf(out, "\n");
         }
     }
+
+    PrintTargets(o, r, out);
 
     // The checked frames of the textured renderers show the same scene state: their lit pixels
     // should agree closely, whatever the thread count.

@@ -100,6 +100,16 @@ Veko::aocTexture& Stage::Texture(std::int32_t kind, std::uint32_t width, std::ui
     return *textures.back();
 }
 
+Veko::aocTexture& Stage::PngTexture(const std::vector<std::uint8_t>& png)
+{
+    const fs::path path = folder / ("texture" + std::to_string(textures.size()) + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    textures.push_back(
+        std::make_unique<Veko::aocTexture>(path.c_str(), Veko::aocTexture::MIN_MAG_MIP_POINT));
+    return *textures.back();
+}
+
 void Stage::UpdateAll()
 {
     for (Item& item : items)

@@ -74,6 +74,9 @@ public:
     Veko::aocTexture& Texture(std::int32_t kind, std::uint32_t width, std::uint32_t height,
                               const std::vector<Texel>& texels);
 
+    // A PNG file of these bytes, loaded point-sampled.
+    Veko::aocTexture& PngTexture(const std::vector<std::uint8_t>& png);
+
     void UpdateAll();
     void DrawAll();
     // Sprites first, then the textures they show.

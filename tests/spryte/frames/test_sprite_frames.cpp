@@ -3,6 +3,7 @@
 // kind leaves the pipeline as the next one expects it.
 
 #include "frame_scene.h"
+#include "png_writer.h"
 
 #include <spryte/sprites/aocSpriteGame.h>
 #include <spryte/sprites/aocSpriteQuad.h>
@@ -39,6 +40,72 @@ std::function<void(Stage&)> QuadrantSprite(std::int32_t kind, float cx, float cy
     };
 }
 
+// The quadrant texture as a PNG of the colour type and depth, in a 64 x 64 box centred on
+// (400, 300).
+std::function<void(Stage&)> QuadrantPng(int colourType, int depth)
+{
+    return [=](Stage& s)
+    {
+        png_files::PngSpec spec;
+        spec.width = 2;
+        spec.height = 2;
+        spec.colourType = colourType;
+        spec.bitDepth = depth;
+        const int samples = colourType == PNG_COLOR_TYPE_PALETTE ? 1
+                            : colourType == PNG_COLOR_TYPE_RGBA  ? 4
+                                                                 : 3;
+        for (int y = 0; y < 2; ++y)
+        {
+            std::vector<std::uint8_t> row;
+            for (int x = 0; x < 2; ++x)
+            {
+                const Texel& t = kQuadrants[std::size_t(y * 2 + x)];
+                if (colourType == PNG_COLOR_TYPE_PALETTE)
+                {
+                    row.push_back(std::uint8_t(y * 2 + x));
+                    spec.palette.push_back({t.r, t.g, t.b});
+                    continue;
+                }
+                const std::uint8_t channels[4] = {t.r, t.g, t.b, t.a};
+                for (int c = 0; c < samples; ++c)
+                {
+                    row.push_back(channels[c]);
+                    if (depth == 16)
+                        row.push_back(channels[c]); // v * 257, as 16 bits
+                }
+            }
+            spec.rows.push_back(row);
+        }
+        aocTexture& texture = s.PngTexture(png_files::EncodePng(spec));
+        s.Add<aocSpriteGame>(&texture, aocRect(0, 0, 2, 2), aocRect(400, 300, 64, 64),
+                             aocVec2D(400, 300));
+    };
+}
+
+// A grey checker PNG, white and black on the top row, black and white below (grey with alpha:
+// opaque), in a 64 x 64 box centred on (400, 300).
+std::function<void(Stage&)> CheckerPng(int colourType)
+{
+    return [=](Stage& s)
+    {
+        png_files::PngSpec spec;
+        spec.width = 2;
+        spec.height = 2;
+        spec.colourType = colourType;
+        const bool alpha = colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+        spec.rows =
+            alpha ? std::vector<std::vector<std::uint8_t>>{{255, 255, 0, 255}, {0, 255, 255, 255}}
+                  : std::vector<std::vector<std::uint8_t>>{{255, 0}, {0, 255}};
+        aocTexture& texture = s.PngTexture(png_files::EncodePng(spec));
+        s.Add<aocSpriteGame>(&texture, aocRect(0, 0, 2, 2), aocRect(400, 300, 64, 64),
+                             aocVec2D(400, 300));
+    };
+}
+
+constexpr Rgb kBlack = {0, 0, 0};
+const std::vector<Probe> kCheckerBox = {{384, 316, kWhite}, {416, 316, kBlack}, {384, 284, kBlack},
+                                        {416, 284, kWhite}, {366, 300, kClear}, {433, 300, kClear}};
+
 class SpriteFrames : public ::testing::TestWithParam<Scene>
 {
 };
@@ -52,6 +119,12 @@ const Scene kTexturedScenes[] = {
     // destRect (400, 300, 64, 64) in 800 x 600 is the middle of the window, top row on top.
     {"TexturedCentredRgba", QuadrantSprite(1, 400, 300), {}, QuadrantBox(400, 300)},
     {"TexturedCentredBgra", QuadrantSprite(0, 400, 300), {}, QuadrantBox(400, 300)},
+    // The same image from PNG files: the texture is the same whatever the file's layout.
+    {"PngPalette", QuadrantPng(PNG_COLOR_TYPE_PALETTE, 8), {}, QuadrantBox(400, 300)},
+    {"PngRgb16", QuadrantPng(PNG_COLOR_TYPE_RGB, 16), {}, QuadrantBox(400, 300)},
+    {"PngRgba8", QuadrantPng(PNG_COLOR_TYPE_RGBA, 8), {}, QuadrantBox(400, 300)},
+    {"PngGrey", CheckerPng(PNG_COLOR_TYPE_GRAY), {}, kCheckerBox},
+    {"PngGreyAlpha", CheckerPng(PNG_COLOR_TYPE_GRAY_ALPHA), {}, kCheckerBox},
     // The default 400 x 300 window: the camera's centre is (200, 150).
     {"TexturedCentredDefaultWindow",
      QuadrantSprite(1, 200, 150),

@@ -13,6 +13,9 @@ namespace texture_test
 namespace
 {
 
+using png_files::EncodePng;
+using png_files::PngSpec;
+
 using Veko::aocTexture;
 using Veko::igpTexture;
 

@@ -14,6 +14,9 @@ namespace texture_test
 namespace
 {
 
+using png_files::EncodePng;
+using png_files::PngSpec;
+
 using Veko::igpTexture;
 
 Bytes SmallPng()

@@ -7,9 +7,9 @@
 
 #include <spryte/render/igpTexture.h>
 
-#if defined(VEKOTEX_PATH)
 #include "png_writer.h"
 
+#if defined(VEKOTEX_PATH)
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,6 +24,9 @@ namespace texture_test
 {
 namespace
 {
+
+using png_files::EncodePng;
+using png_files::PngSpec;
 
 #if defined(VEKOTEX_PATH)
 

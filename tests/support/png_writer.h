@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace texture_test
+namespace png_files
 {
 
 struct PngSpec
@@ -83,4 +83,4 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
     return out;
 }
 
-} // namespace texture_test
+} // namespace png_files

@@ -4,6 +4,7 @@
 #include <spryte/app/igpDirectXDeviceMan.h>
 #include "platform/warning.h"
 
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <set>
@@ -139,11 +140,19 @@ void igpTextureProto::Set(const char* const fileName, D3D11_FILTER filter)
     std::string reason;
     if (!privShow(fileName, reason))
     {
-        WarnOnce(fileName, reason, "the default image is shown");
-        if (!privShow(kFallbackFile, reason))
+        // The default image in its place; when that is the name that failed, or it cannot be
+        // shown either, the texture stays empty and the warning says so.
+        const bool wasDefault = fileName && std::strcmp(fileName, kFallbackFile) == 0;
+        std::string defaultReason;
+        if (!wasDefault && privShow(kFallbackFile, defaultReason))
         {
-            // Not even the default image: the texture stays empty.
-            WarnOnce(kFallbackFile, reason, "the texture stays empty");
+            WarnOnce(fileName, reason, "the default image is shown");
+        }
+        else
+        {
+            WarnOnce(fileName, reason, "the texture stays empty");
+            if (!wasDefault)
+                WarnOnce(kFallbackFile, defaultReason, "the texture stays empty");
             width = 0;
             height = 0;
             hasAlpha = false;

@@ -129,6 +129,38 @@ TEST_F(TextureTest, UnusableNamesShowTheDefaultImageAndWarnOncePerName)
     }
 }
 
+// A damaged default image in the working directory comes before the real one: then neither the
+// name nor the default image can be shown, the texture is empty, and both warnings say so.
+TEST_F(TextureTest, WithoutAUsableDefaultImageTheTextureStaysEmpty)
+{
+    const fs::path previous = fs::current_path();
+    Write("HotPink.t.veko", Text("damaged default image"));
+    fs::current_path(scratch);
+    WarningCapture capture;
+    igpTexture tex("absent-image.png");
+    igpTexture direct("HotPink.t.veko");
+    const std::vector<std::string> lines = capture.Lines();
+    fs::current_path(previous);
+
+    for (const igpTexture* t : {&tex, &direct})
+    {
+        EXPECT_EQ(t->pTexture2D, nullptr);
+        EXPECT_EQ(t->pShaderResourceView, nullptr);
+        EXPECT_EQ(t->width, 0u);
+        EXPECT_EQ(t->height, 0u);
+        EXPECT_FALSE(t->hasAlpha);
+        EXPECT_NE(t->pSampler, nullptr);
+    }
+    if (platform::WarningsQuiet())
+        return;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"absent-image.png\": cannot open"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the texture stays empty"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\"HotPink.t.veko\": not a texture file or PNG"), std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[1].find("the texture stays empty"), std::string::npos) << lines[1];
+}
+
 // A plain relative name is looked for beside the program after the working directory, so a
 // game started from another folder finds the images it ships with.
 TEST_F(TextureTest, PlainNamesAreFoundBesideTheProgramAfterTheWorkingDirectory)

@@ -518,7 +518,19 @@ Quat Quat::getNorm() const
 
 float Quat::getAngle() const
 {
-    return 2.0f * Trig::acos(real());
+    // A normalisation, a slerp or a product of near-identity rotations can leave w a rounding
+    // past +-1; acos would give NaN there. Such a w is taken as +-1 (angle 0 or 2 pi); NaN
+    // passes through.
+    float w = real();
+    if (w > 1.0f)
+    {
+        w = 1.0f;
+    }
+    else if (w < -1.0f)
+    {
+        w = -1.0f;
+    }
+    return 2.0f * Trig::acos(w);
 }
 
 void Quat::getAxis(Vec3& out) const

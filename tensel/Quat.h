@@ -131,7 +131,7 @@ public:
     // Unit length when magSquared() > 0.001, otherwise unchanged.
     Quat& norm();
     Quat getNorm() const;
-    // 2 acos(w), unclamped.
+    // 2 acos(w), with w beyond +-1 taken as +-1.
     float getAngle() const;
     // Axis of the normalised quaternion; not finite for the identity rotation.
     void getAxis(Vec3& out) const;

@@ -8,6 +8,10 @@
 #include "Simd.h"
 #include "SimdOps.h"
 
+#if defined(__SSE4_1__) && !defined(TENSEL_NO_SIMD)
+#include <smmintrin.h>
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -75,6 +79,18 @@ inline Simd4 Mix(Simd4 a, Simd4 b)
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(l, k, j, i));
 }
 
+// Lanes (a[0], a[1], a[2], b[3]): one blend where SSE4.1 is enabled, three bit operations
+// on the SSE2 baseline (no shuffle either way).
+inline Simd4 KeepXYZ(Simd4 a, Simd4 b)
+{
+#if defined(__SSE4_1__)
+    return _mm_blend_ps(a, b, 8);
+#else
+    const __m128 w = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    return _mm_or_ps(_mm_andnot_ps(w, a), _mm_and_ps(w, b));
+#endif
+}
+
 // Hardware reciprocal estimate refined by one Newton step, r' = 2r - r*r*p. Where the step
 // itself breaks down (p = 0 gives inf * 0, p = inf gives 0 * inf) the estimate is already the
 // exact answer (+-inf, +-0) and is kept.
@@ -133,6 +149,11 @@ inline Simd4 Mix(Simd4 a, Simd4 b)
     return Simd4{{a.f[i], a.f[j], b.f[k], b.f[l]}};
 }
 
+inline Simd4 KeepXYZ(Simd4 a, Simd4 b)
+{
+    return Simd4{{a.f[0], a.f[1], a.f[2], b.f[3]}};
+}
+
 // Without an estimate instruction the reciprocal is exact.
 inline Simd4 RefinedReciprocal(Simd4 p)
 {
@@ -160,18 +181,20 @@ inline float& Ref(Simd4& a, int lane)
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
 //   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
-// Four products whose lanes hold every term, summed as (a + b) + (c - d) in all four lanes at
-// once: lane 3 of each carries one term of w, so w comes out as (qw pw - qx px) + (-qz pz -
-// qy py). The negative terms of w take their signs from one copy of q with x and z negated.
-// Seven shuffles, one sign flip, four products and three sums.
+// Lane 3 of the four product vectors holds the four products w needs (ww, xx, zz, yy), so
+// seven shuffles and four multiplications give all sixteen terms. The vector part is
+// (a + b) + (c - d) in lanes 0..2; w takes its own chain, ww - ((xx + yy) + zz), in lane 3.
+// Every component gets the rule's operations in the rule's order, so the result is the
+// rule's bit for bit, signed zeros, infinities and NaN included.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
-    const Simd4 qs = Xor(q, Set(-0.0f, 0.0f, -0.0f, 0.0f));          // -qx, qy, -qz, qw
-    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                      // q pw, qw pw
-    const Simd4 b = Mul(Swz<3, 3, 3, 0>(qs), Swz<0, 1, 2, 0>(p));    // qw p, -qx px
-    const Simd4 c = Mul(Mix<2, 0, 1, 2>(q, qs), Swz<1, 2, 0, 2>(p)); // qz py .., -qz pz
-    const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p));     // qy pz .., qy py
-    return Add(Add(a, b), Sub(c, d));
+    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                  // q pw, ww
+    const Simd4 b = Mul(Swz<3, 3, 3, 0>(q), Swz<0, 1, 2, 0>(p)); // qw p, xx
+    const Simd4 c = Mul(Swz<2, 0, 1, 2>(q), Swz<1, 2, 0, 2>(p)); // qz py, qx pz, qy px, zz
+    const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p)); // qy pz, qz px, qx py, yy
+    const Simd4 vector = Add(Add(a, b), Sub(c, d));
+    const Simd4 real = Sub(a, Add(Add(b, d), c));
+    return KeepXYZ(vector, real);
 }
 
 // The branch of the matrix-to-quaternion conversion for each set of its four tests

@@ -5,6 +5,7 @@
 #include <tensel/Rot.h>
 #include <tensel/Scale.h>
 #include <tensel/Trans.h>
+#include <tensel/Trig.h>
 
 #include "xform_support.h"
 
@@ -403,10 +404,36 @@ TEST(Quat, AngleAndAxis)
     EXPECT_TRUE(Vec3Near(axis, Vec3(1.0f / 3, -2.0f / 3, 2.0f / 3), 1e-5f));
     EXPECT_NEAR(general.getAngle(), 2.0f, 1e-5f);
 
-    // The identity has no axis (0 / 0), and w above 1 has no angle.
+    // The identity has no axis (0 / 0).
     Quat().getAxis(axis);
     EXPECT_TRUE(std::isnan(axis.x()));
-    EXPECT_TRUE(std::isnan(Quat(0, 0, 0, 1.0001f).getAngle()));
+}
+
+TEST(Quat, AngleTakesARealPartPastOneAsOne)
+{
+    const float past = std::nextafter(1.0f, 2.0f); // 1.00000012, as rounding leaves it
+    constexpr float pi = 3.14159265358979f;
+    const struct
+    {
+        float w;
+        float angle;
+    } cases[] = {
+        {1.0f, 0.0f},           {past, 0.0f},           {1.0001f, 0.0f}, {-1.0f, 2.0f * pi},
+        {-past, 2.0f * pi},     {-1.0001f, 2.0f * pi},  {0.0f, pi},      {0.5f, 2.0f * pi / 3},
+        {-0.5f, 4.0f * pi / 3}, {std::cos(0.6f), 1.2f},
+    };
+    for (const auto& c : cases)
+    {
+        const float angle = Quat(0, 0, 0, c.w).getAngle();
+        EXPECT_NEAR(angle, c.angle, 2e-6f) << "w = " << c.w;
+        // Inside the range the angle stays exactly 2 acos(w).
+        if (std::fabs(c.w) <= 1.0f)
+        {
+            EXPECT_EQ(angle, 2.0f * Trig::acos(c.w)) << "w = " << c.w;
+        }
+    }
+    // NaN passes through.
+    EXPECT_TRUE(std::isnan(Quat(0, 0, 0, std::numeric_limits<float>::quiet_NaN()).getAngle()));
 }
 
 TEST(Quat, LookAtIsTheQuaternionOfTheRotMatrix)

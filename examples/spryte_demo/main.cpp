@@ -12,7 +12,6 @@
 // told otherwise.
 
 #include <spryte/Spryte.h>
-#include <spryte/Platform.h>
 
 #include <cmath>
 #include <cstdio>
@@ -81,6 +80,8 @@ public:
         camera = std::make_unique<aocCamera>(this);
         mouse = std::make_unique<aocMouse>(this);
         last = GetTime();
+        if (limit == 1)
+            Quit(); // taken by the first frame's pump: that frame is the only one
     }
 
     void Update() override
@@ -136,10 +137,11 @@ public:
         cursor->Update();
         spinner->Update();
 
+        // A quit asked in frame N - 1 is taken by frame N's pump, and frame N still runs.
         ++frames;
-        if ((limit > 0 && frames == limit) || (seconds > 0 && now >= seconds && !quitting))
+        if ((limit > 1 && frames == limit - 1) || (seconds > 0 && now >= seconds && !quitting))
         {
-            PostQuitMessage(0);
+            Quit();
             quitting = true;
         }
     }
@@ -201,11 +203,22 @@ int main(int argc, char** argv)
     double secondLimit = HasDisplay() ? 0.0 : 5.0;
     for (int i = 1; i < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frameLimit = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
-            secondLimit = std::strtod(argv[++i], nullptr);
-        else
+        // Each value must be all number, and above 0.
+        char* end = nullptr;
+        const char* value = i + 1 < argc ? argv[i + 1] : "";
+        bool ok = false;
+        if (std::strcmp(argv[i], "--frames") == 0)
+        {
+            frameLimit = std::strtol(value, &end, 10);
+            ok = end != value && *end == '\0' && frameLimit > 0;
+        }
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+        {
+            secondLimit = std::strtod(value, &end);
+            ok = end != value && *end == '\0' && secondLimit > 0;
+        }
+        ++i;
+        if (!ok)
         {
             std::fprintf(stderr, "usage: %s [--frames N] [--seconds S]\n", argv[0]);
             return 2;

@@ -33,9 +33,9 @@ public:
 // Hands a made renderer to the measuring loop and returns the process's exit status.
 using Serve = std::function<int(Renderer&)>;
 
-// Each makes its renderer for `threads` threads and serves it; on a setup failure they throw
-// std::runtime_error. The thread count reaches the libraries through the environment the
-// parent gave this process.
+// Each makes its renderer and serves it; on a setup failure they throw std::runtime_error. The
+// libraries take their thread counts from the environment the parent gave this process; the
+// ceiling, which is this program's own loop, is told.
 int RunSpryte(const Serve& serve);
 int RunLlvmpipe(const Serve& serve);
 int RunSdlSoftware(const Serve& serve);

@@ -39,6 +39,10 @@ FrameCheck CheckFrame(const std::vector<Sprite>& sprites, const std::uint8_t* rg
         c.stray += lit && !near[i];
         c.footprint += inside[i];
     }
+    // FNV-1a, 64 bits.
+    c.digest = 14695981039346656037ull;
+    for (std::size_t i = 0; i < inside.size() * 4; ++i)
+        c.digest = (c.digest ^ rgba[i]) * 1099511628211ull;
     char text[160];
     if (c.stray != 0)
         std::snprintf(text, sizeof text, "%llu pixels drawn away from every sprite",

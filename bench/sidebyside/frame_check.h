@@ -16,6 +16,7 @@ struct FrameCheck
     std::uint64_t lit = 0;       // pixels that differ from the clear colour
     std::uint64_t stray = 0;     // of them, pixels away from every sprite
     std::uint64_t footprint = 0; // pixels inside at least one sprite's square
+    std::uint64_t digest = 0;    // of all the frame's bytes (FNV-1a), to compare frames by
     bool ok = false;
     std::string problem; // why not, when not ok
 };

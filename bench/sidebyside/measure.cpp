@@ -99,6 +99,7 @@ MeasureResult Measure(Renderer& renderer, const MeasureRequest& request)
     result.lit = check.lit;
     result.stray = check.stray;
     result.footprint = check.footprint;
+    result.digest = check.digest;
     if (!request.savePath.empty() && !WritePpm(request.savePath, rgba.data()))
     {
         result.problem = "cannot write " + request.savePath;

@@ -75,10 +75,11 @@ std::string ToLine(const MeasureResult& r)
     char text[320];
     std::snprintf(text, sizeof text,
                   "result frames=%d median_ms=%.6f min_ms=%.6f max_ms=%.6f cpu_ms=%.6f lit=%llu "
-                  "stray=%llu footprint=%llu threads=%d allocations=%.3f",
+                  "stray=%llu footprint=%llu digest=%016llx threads=%d allocations=%.3f",
                   r.frames, r.medianMs, r.minMs, r.maxMs, r.cpuMs,
                   static_cast<unsigned long long>(r.lit), static_cast<unsigned long long>(r.stray),
-                  static_cast<unsigned long long>(r.footprint), r.threads, r.allocations);
+                  static_cast<unsigned long long>(r.footprint),
+                  static_cast<unsigned long long>(r.digest), r.threads, r.allocations);
     return text;
 }
 
@@ -106,6 +107,8 @@ MeasureResult ParseResult(const std::string& line)
     r.lit = std::uint64_t(Number(f, "lit"));
     r.stray = std::uint64_t(Number(f, "stray"));
     r.footprint = std::uint64_t(Number(f, "footprint"));
+    if (const auto it = f.find("digest"); it != f.end())
+        r.digest = std::strtoull(it->second.c_str(), nullptr, 16);
     r.threads = int(Number(f, "threads"));
     r.allocations = Number(f, "allocations");
     return r;

@@ -28,6 +28,7 @@ struct MeasureResult
     double medianMs = 0, minMs = 0, maxMs = 0;
     double cpuMs = 0; // CPU time of the whole process per frame, every thread counted
     std::uint64_t lit = 0, stray = 0, footprint = 0; // of the checked frame
+    std::uint64_t digest = 0;                        // of the checked frame's bytes
     int threads = 0;                                 // the child process's threads
     double allocations = 0; // C++ heap allocations per timed frame, all threads
 };

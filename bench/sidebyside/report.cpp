@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -308,6 +309,35 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
         }
         std::fprintf(out, "%7d %6g %10llu%s  %s\n", k.sprites, double(k.scale),
                      static_cast<unsigned long long>(footprint), row.c_str(), agree.c_str());
+    }
+
+    // A threaded renderer must draw the same bits at every thread count and in every round.
+    std::fprintf(out, "\nChecked frames, bit for bit the same at every thread count and in every "
+                      "round:\n\n");
+    std::fprintf(out, "%7s %6s", "N", "scale");
+    for (const std::string& name : KnownRenderers())
+        if (Has(o, name.c_str()) && name != "sdl")
+            std::fprintf(out, " %10s", name.c_str());
+    std::fprintf(out, "\n");
+    for (const Case& k : r.cases)
+    {
+        std::fprintf(out, "%7d %6g", k.sprites, double(k.scale));
+        for (const std::string& name : KnownRenderers())
+        {
+            if (!Has(o, name.c_str()) || name == "sdl")
+                continue;
+            std::set<std::uint64_t> digests;
+            for (unsigned t : o.threads)
+                if (const auto it = r.cells.find({name, t, k.sprites, k.scale});
+                    it != r.cells.end())
+                    digests.insert(it->second.digests.begin(), it->second.digests.end());
+            const char* verdict = digests.empty() ? "-" : digests.size() == 1 ? "yes" : "NO";
+            // Spryte promises the same bits whatever its threads; the others are only shown.
+            if (name == "spryte" && digests.size() > 1)
+                allGood = false;
+            std::fprintf(out, " %10s", verdict);
+        }
+        std::fprintf(out, "\n");
     }
 
     // For the plot script: one line per measured cell.

@@ -129,6 +129,8 @@ Results RunAll(const Options& o)
                         else
                             r.problem = results.descriptions[Name(c)];
                         cell.last = r;
+                        if (r.footprint > 0)
+                            cell.digests.insert(r.digest);
                         if (r.ok)
                         {
                             cell.rounds.push_back(r);

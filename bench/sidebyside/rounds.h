@@ -7,6 +7,7 @@
 #include "protocol.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,7 @@ struct Cell
     std::vector<MeasureResult> rounds; // the measurements that passed their check
     std::string problem;               // the first failure; the cell reports no time then
     MeasureResult last;                // the last answer, passed or not
+    std::set<std::uint64_t> digests;   // of the checked frames of all rounds
 };
 
 using CellKey = std::tuple<std::string, unsigned, int, float>; // renderer, threads, sprites, scale

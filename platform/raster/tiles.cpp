@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace platform::raster
 {
@@ -45,6 +49,8 @@ namespace
 constexpr std::uint32_t kMaxDeferredVertices = 1u << 16;
 // A list this long is executed before it takes more.
 constexpr std::size_t kMaxDeferredDraws = 1u << 16;
+// A batch this long goes to the driver thread when that is free.
+constexpr std::size_t kBatchDraws = 1024;
 
 std::atomic<std::uint64_t> gStateSerial{0};
 
@@ -76,16 +82,30 @@ void FillTile(const DeferredDraw& f, std::uint32_t tx, std::uint32_t ty)
 
 struct DrawList::Impl
 {
-    Arena memory; // states, kept constants and the draws' views, from the recording thread
-    std::vector<DeferredDraw> draws;
+    // Entries are recorded into one batch while the other may be executing on the driver
+    // thread: recording the next draws overlaps drawing the earlier ones. Batches execute one
+    // at a time, in the order they were recorded.
+    struct Batch
+    {
+        Arena memory; // states, kept constants and the draws' views
+        std::vector<DeferredDraw> draws;
+        std::uint32_t width = 0, height = 0; // the pixels the targets span
+    };
+    Batch batches[2];
+    Batch* rec = &batches[0]; // the batch being recorded
+    std::thread driver;       // made at the first batch handed over
+    std::mutex lock;
+    std::condition_variable wake, done;
+    Batch* submitted = nullptr; // the batch the driver executes (guarded by `lock`)
+    bool stop = false;
+    std::atomic<std::size_t> inFlight{0}; // its entries, until it is done
     const PipelineState* state = nullptr;
     std::uint64_t stateSerial = 0;
     const ConstantBufferView* lastVs = nullptr;
     const ConstantBufferView* lastPs = nullptr;
-    // The targets every entry of the list shares (null: none yet), and the pixels they span.
+    // The targets every entry of the recorded batch shares (null: none yet).
     const std::uint8_t* target = nullptr;
     const std::uint8_t* depth = nullptr;
-    std::uint32_t width = 0, height = 0;
     std::vector<Arena> shaded; // per pool slot: the shaded vertices and primitive tiles
     std::vector<std::uint32_t> binStart, binFill, bins, order;
     Rasterizer direct; // draws too large to defer
@@ -98,16 +118,89 @@ struct DrawList::Impl
             return false;
         target = t ? t : target;
         depth = d ? d : depth;
-        width = std::max(width, w);
-        height = std::max(height, h);
+        rec->width = std::max(rec->width, w);
+        rec->height = std::max(rec->height, h);
         return true;
     }
-    void Run();
+    void Run(Batch& batch);
     void Reset();
+    void Wait();
+    // Hands the recorded batch to the driver when it has enough entries and the driver is
+    // free; recording goes on into the other batch.
+    void MaybeSubmit();
+    void Drive();
+
+    ~Impl()
+    {
+        if (!driver.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stop = true;
+        }
+        wake.notify_one();
+        driver.join();
+    }
 };
 
 DrawList::DrawList() : impl_(std::make_unique<Impl>()) {}
-DrawList::~DrawList() = default;
+DrawList::~DrawList()
+{
+    Execute();
+}
+
+void DrawList::Impl::Wait()
+{
+    if (inFlight.load(std::memory_order_acquire) == 0)
+        return;
+    std::unique_lock<std::mutex> guard(lock);
+    done.wait(guard, [&] { return submitted == nullptr; });
+}
+
+void DrawList::Impl::MaybeSubmit()
+{
+    if (rec->draws.size() < kBatchDraws || inFlight.load(std::memory_order_acquire) != 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (submitted)
+            return;
+        if (!driver.joinable())
+        {
+            try
+            {
+                driver = std::thread([this] { Drive(); });
+            }
+            catch (const std::system_error&)
+            {
+                return; // no thread to be had: the batch grows until it is executed
+            }
+        }
+        submitted = rec;
+        inFlight.store(rec->draws.size(), std::memory_order_release);
+    }
+    wake.notify_one();
+    rec = rec == &batches[0] ? &batches[1] : &batches[0];
+    Reset();
+}
+
+void DrawList::Impl::Drive()
+{
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;)
+    {
+        wake.wait(guard, [&] { return stop || submitted != nullptr; });
+        if (!submitted)
+            return;
+        Batch* batch = submitted;
+        guard.unlock();
+        Run(*batch);
+        guard.lock();
+        submitted = nullptr;
+        inFlight.store(0, std::memory_order_release);
+        done.notify_all();
+    }
+}
 
 void DrawList::SetState(const PipelineState& state)
 {
@@ -115,7 +208,7 @@ void DrawList::SetState(const PipelineState& state)
     if ((state.target.data && m.target && state.target.data != m.target) ||
         (state.depthTarget.data && m.depth && state.depthTarget.data != m.depth))
         Execute();
-    m.state = new (m.memory.Alloc(sizeof(PipelineState))) PipelineState(state);
+    m.state = new (m.rec->memory.Alloc(sizeof(PipelineState))) PipelineState(state);
     m.stateSerial = gStateSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
@@ -126,7 +219,7 @@ bool DrawList::HasState() const
 
 const std::uint8_t* DrawList::Keep(const void* data, std::size_t size)
 {
-    auto* p = static_cast<std::uint8_t*>(impl_->memory.Alloc(size));
+    auto* p = static_cast<std::uint8_t*>(impl_->rec->memory.Alloc(size));
     if (size)
         std::memcpy(p, data, size);
     return p;
@@ -134,7 +227,7 @@ const std::uint8_t* DrawList::Keep(const void* data, std::size_t size)
 
 std::size_t DrawList::Size() const
 {
-    return impl_->draws.size();
+    return impl_->rec->draws.size() + impl_->inFlight.load(std::memory_order_acquire);
 }
 
 void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
@@ -147,7 +240,8 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
     if (call.count > kMaxDeferredVertices)
     {
         // What was recorded comes first; then this draw, on its own.
-        m.Run();
+        m.Wait();
+        m.Run(*m.rec);
         PipelineState own = s;
         std::memcpy(own.vs.constantBuffers, vsConstants, sizeof own.vs.constantBuffers);
         std::memcpy(own.ps.constantBuffers, psConstants, sizeof own.ps.constantBuffers);
@@ -167,7 +261,7 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
         if (!last || std::memcmp(last, given, sizeof(ConstantBufferView) * kConstantViews) != 0)
         {
             auto* p = static_cast<ConstantBufferView*>(
-                m.memory.Alloc(sizeof(ConstantBufferView) * kConstantViews));
+                m.rec->memory.Alloc(sizeof(ConstantBufferView) * kConstantViews));
             std::memcpy(p, given, sizeof(ConstantBufferView) * kConstantViews);
             last = p;
         }
@@ -179,9 +273,11 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
     d.vsConstants = keepViews(vsConstants, m.lastVs);
     d.psConstants = keepViews(psConstants, m.lastPs);
     d.call = call;
-    m.draws.push_back(d);
-    if (m.draws.size() >= kMaxDeferredDraws)
+    m.rec->draws.push_back(d);
+    if (m.rec->draws.size() >= kMaxDeferredDraws)
         Execute();
+    else
+        m.MaybeSubmit();
 }
 
 void DrawList::AddFill(const RenderTarget& target, bool depth, std::uint32_t value)
@@ -200,29 +296,33 @@ void DrawList::AddFill(const RenderTarget& target, bool depth, std::uint32_t val
     f.fill = true;
     f.fillTarget = target;
     f.fillValue = value;
-    m.draws.push_back(f);
-    if (m.draws.size() >= kMaxDeferredDraws)
+    m.rec->draws.push_back(f);
+    if (m.rec->draws.size() >= kMaxDeferredDraws)
         Execute();
+    else
+        m.MaybeSubmit();
 }
 
 void DrawList::Execute()
 {
-    impl_->Run();
+    impl_->Wait();
+    impl_->Run(*impl_->rec);
     impl_->Reset();
 }
 
 void DrawList::Impl::Reset()
 {
-    draws.clear();
-    memory.Reset();
+    rec->draws.clear();
+    rec->memory.Reset();
+    rec->width = rec->height = 0;
     state = nullptr;
     lastVs = lastPs = nullptr;
     target = depth = nullptr;
-    width = height = 0;
 }
 
-void DrawList::Impl::Run()
+void DrawList::Impl::Run(Batch& batch)
 {
+    std::vector<DeferredDraw>& draws = batch.draws;
     if (draws.empty())
         return;
     Pool& pool = Pool::Get();
@@ -251,8 +351,8 @@ void DrawList::Impl::Run()
             shade(j);
 
     // Each tile's draws, in the order they were recorded.
-    const std::uint32_t cols = (width + kTileSize - 1) / kTileSize;
-    const std::uint32_t rows = (height + kTileSize - 1) / kTileSize;
+    const std::uint32_t cols = (batch.width + kTileSize - 1) / kTileSize;
+    const std::uint32_t rows = (batch.height + kTileSize - 1) / kTileSize;
     const std::uint32_t tiles = cols * rows;
     binStart.assign(tiles + 1, 0);
     for (const DeferredDraw& d : draws)

@@ -117,24 +117,26 @@ struct Step
     float move[4], tint[4];
 };
 
-std::vector<Step> Steps(std::uint32_t topology)
+// `rounds` passes over the vertices, each draw with constants of its own.
+std::vector<Step> Steps(std::uint32_t topology, int rounds = 1)
 {
     std::mt19937 rng(77 + topology);
     std::uniform_real_distribution<float> move(-0.2f, 0.2f), tint(0.3f, 1.2f);
     std::vector<Step> steps;
     const std::uint32_t per = topology == 4 ? 3 : topology == 2 ? 2 : topology == 5 ? 5 : 4;
-    for (std::uint32_t first = 0; first + per <= 570; first += per)
-        steps.push_back(Step{first,
-                             per,
-                             {move(rng), move(rng), 0.0f, 0.0f},
-                             {tint(rng), tint(rng), tint(rng), tint(rng)}});
+    for (int round = 0; round < rounds; ++round)
+        for (std::uint32_t first = 0; first + per <= 570; first += per)
+            steps.push_back(Step{first,
+                                 per,
+                                 {move(rng), move(rng), 0.0f, 0.0f},
+                                 {tint(rng), tint(rng), tint(rng), tint(rng)}});
     steps.push_back(Step{0, 570, {0, 0, 0, 0}, {1, 1, 1, 1}}); // many primitives in one draw
     return steps;
 }
 
 // The target and depth buffer after the steps, drawn one by one (deferred = false) or
 // recorded into a list and executed at once.
-std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred)
+std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred, int rounds = 1)
 {
     std::vector<std::uint8_t> target(kW * kH * 4, 90);
     std::vector<float> depth(kW * kH, 0.7f);
@@ -147,7 +149,7 @@ std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred)
     s.depth = {c.depth, true, 2};
     s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
     s.depthTarget = {reinterpret_cast<std::uint8_t*>(depth.data()), kW, kH, kW * 4};
-    const std::vector<Step> steps = Steps(c.topology);
+    const std::vector<Step> steps = Steps(c.topology, rounds);
     raster::Rasterizer r;
     raster::DrawList list;
     for (std::size_t k = 0; k < steps.size(); ++k)
@@ -267,4 +269,22 @@ TEST(DrawLists, StatesWithOtherTargetsExecuteWhatCameBefore)
     EXPECT_TRUE(a1 == a);
     EXPECT_TRUE(b1 == b);
     EXPECT_FALSE(a == std::vector<std::uint8_t>(kW * kH * 4, 90));
+}
+
+TEST(DrawLists, LongListsExecuteInBatchesWhileRecordingGoesOn)
+{
+    // Some 5700 draws: batches of them are drawn on the driver thread while the next are
+    // recorded, one batch after the other.
+    Scene sc = MakeScene();
+    const Case c{"blended textured triangles", 4, 3, 0x15, true, false};
+    raster::SetMaxThreads(1);
+    const std::vector<std::uint8_t> expected = Render(sc, c, false, 30);
+    raster::SetMaxThreads(~0u);
+    const std::uint32_t most = raster::MaxThreads();
+    for (std::uint32_t threads : {2u, most})
+    {
+        raster::SetMaxThreads(threads);
+        EXPECT_TRUE(Render(sc, c, true, 30) == expected) << threads << " threads";
+    }
+    raster::SetMaxThreads(~0u);
 }

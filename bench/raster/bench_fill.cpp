@@ -138,7 +138,7 @@ double MemcpyPixelsPerSecond()
 // Arguments: the quads' side in pixels (600: one quad of 75% of the target, a full-screen
 // layer; 100: 48 quads; 16: 1850 quads per frame; the sizes between show where splitting a
 // draw over threads starts to pay) and the
-// threads a draw may use (1: single-threaded; 8: as many as the rasterizer has, at most 8).
+// threads a draw may use (1: single-threaded; 8: at most 8 of the rasterizer's threads).
 void Fill(benchmark::State& st, bool textured, std::uint32_t filter)
 {
     raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(1)));

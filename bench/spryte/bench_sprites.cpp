@@ -537,12 +537,13 @@ private:
 
 unsigned RasterThreads()
 {
-    unsigned n = std::min(std::max(std::thread::hardware_concurrency(), 1u), 8u);
+    // As the rasterizer's pool counts them: every core, or VEKO_RASTER_THREADS.
+    unsigned n = std::max(std::thread::hardware_concurrency(), 1u);
     if (const char* env = std::getenv("VEKO_RASTER_THREADS"))
     {
         const long v = std::strtol(env, nullptr, 10);
         if (v >= 1)
-            n = static_cast<unsigned>(std::min(v, 8L));
+            n = static_cast<unsigned>(std::min(v, 256L));
     }
     return n;
 }

@@ -57,18 +57,12 @@ std::string SidesRefused(std::uint32_t width, std::uint32_t height)
 }
 
 // The pixel buffer, or false when there is not the memory for it.
-bool Allocate(std::vector<std::uint8_t>& pixels, std::uint32_t width, std::uint32_t height)
+bool Allocate(TextureImage& image, std::uint32_t width, std::uint32_t height)
 {
-    try
-    {
-        pixels.resize(std::size_t(width) * height * kBytesPerPixel);
-        return true;
-    }
-    catch (const std::bad_alloc&)
-    {
-        pixels = {};
-        return false;
-    }
+    const std::size_t size = std::size_t(width) * height * kBytesPerPixel;
+    image.pixels.reset(new (std::nothrow) std::uint8_t[size]);
+    image.pixelBytes = image.pixels ? size : 0;
+    return image.pixels != nullptr;
 }
 
 bool ReadFromFile(void* source, std::uint8_t* buffer, std::size_t size)
@@ -104,12 +98,12 @@ bool ReadPng(File::Handle fh, TextureImage& image, std::string& reason)
         reason = std::string("not a usable PNG: ") + png.Error();
         return false;
     }
-    if (!Allocate(image.pixels, png.Width(), png.Height()))
+    if (!Allocate(image, png.Width(), png.Height()))
     {
         reason = "not enough memory for a " + SizeText(png.Width(), png.Height()) + " image";
         return false;
     }
-    if (!png.ReadImage(image.pixels.data(), std::size_t(png.Width()) * kBytesPerPixel))
+    if (!png.ReadImage(image.pixels.get(), std::size_t(png.Width()) * kBytesPerPixel))
     {
         reason = std::string("not a usable PNG: ") + png.Error();
         return false;
@@ -149,12 +143,12 @@ bool ReadTextureFile(File::Handle fh, const std::uint8_t* head, std::uint64_t fi
                  " image needs)";
         return false;
     }
-    if (!Allocate(image.pixels, width, height))
+    if (!Allocate(image, width, height))
     {
         reason = "not enough memory for a " + SizeText(width, height) + " image";
         return false;
     }
-    if (File::Read(fh, image.pixels.data(), image.pixels.size()) != File::Error::SUCCESS)
+    if (File::Read(fh, image.pixels.get(), image.pixelBytes) != File::Error::SUCCESS)
     {
         reason = "cannot read its pixels";
         return false;

@@ -14,9 +14,10 @@
 
 #include "../Platform.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace Veko
 {
@@ -30,7 +31,10 @@ struct TextureImage
     std::uint32_t height = 0;
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     bool hasAlpha = false;
-    std::vector<std::uint8_t> pixels; // width * height * 4 bytes, top row first
+    // width * height * 4 bytes, top row first. Taken without clearing, so that a file that
+    // claims a large image but ends early costs no more than the bytes it held.
+    std::unique_ptr<std::uint8_t[]> pixels;
+    std::size_t pixelBytes = 0;
 
     // Reads the named file (names are resolved by the file library). On failure returns false,
     // leaves the image empty and says why in reason. Never throws: a failed allocation is a

@@ -92,7 +92,7 @@ bool igpTextureProto::privShow(const char* const fileName, std::string& reason)
         textureDesc.MiscFlags = 0;
 
         D3D11_SUBRESOURCE_DATA initialData{};
-        initialData.pSysMem = image.pixels.data();
+        initialData.pSysMem = image.pixels.get();
         initialData.SysMemPitch = image.width * 4;
         initialData.SysMemSlicePitch = 0;
 

@@ -83,4 +83,34 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
     return out;
 }
 
+// The checksum of a PNG chunk (CRC-32, reflected, polynomial 0xEDB88320).
+inline std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The file with another size in its header (and the header's checksum to match): a file that
+// claims an image its data does not hold.
+inline std::vector<std::uint8_t> WithClaimedSize(std::vector<std::uint8_t> png, std::uint32_t width,
+                                                 std::uint32_t height)
+{
+    // IHDR's width and height at 16 and 20; its checksum over type and data at 29.
+    auto put32 = [&](std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            png[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    put32(16, width);
+    put32(20, height);
+    put32(29, Crc32(png.data() + 12, 17));
+    return png;
+}
+
 } // namespace png_files

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -88,19 +89,16 @@ bool SidesFit(std::uint32_t width, std::uint32_t height)
     return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
 }
 
-// A buffer of size bytes, or false when there is not the memory for it.
-bool Allocate(std::vector<std::uint8_t>& bytes, std::size_t size)
+// A buffer of size bytes, or null when there is not the memory for it. Its bytes are not
+// cleared: an image that claims many pixels but ends early costs only what it held.
+struct Buffer
 {
-    try
+    explicit Buffer(std::size_t bytes) : data(new (std::nothrow) std::uint8_t[bytes]), size(bytes)
     {
-        bytes.resize(size);
-        return true;
     }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
-}
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size;
+};
 
 // An input file, closed when it goes.
 class Input
@@ -271,14 +269,15 @@ bool PngToTexture(const char* inPath, const char* outPath, bool bgra, bool opaqu
     }
     const std::uint32_t width = png.Width(), height = png.Height();
     const std::size_t rowBytes = std::size_t(width) * 4;
-    std::vector<std::uint8_t> bytes;
-    if (!Allocate(bytes, kHeaderBytes + rowBytes * height))
+    Buffer file(kHeaderBytes + rowBytes * height);
+    std::uint8_t* const bytes = file.data.get();
+    if (!bytes)
     {
         failure = CannotRead(inPath, "not enough memory for a " + std::to_string(width) + " x " +
                                          std::to_string(height) + " image");
         return false;
     }
-    if (!png.ReadImage(bytes.data() + kHeaderBytes, rowBytes))
+    if (!png.ReadImage(bytes + kHeaderBytes, rowBytes))
     {
         failure = CannotRead(inPath, png.Error());
         return false;
@@ -286,10 +285,11 @@ bool PngToTexture(const char* inPath, const char* outPath, bool bgra, bool opaqu
 
     const bool alpha = png.HasAlpha() && !opaque;
     const std::int32_t kind = alpha ? (bgra ? 3 : 2) : (bgra ? 0 : 1);
+    std::memset(bytes, 0, kHeaderBytes);
     PutU32(&bytes[4], std::uint32_t(kind));
     PutU32(&bytes[8], width);
     PutU32(&bytes[12], height);
-    for (std::size_t i = kHeaderBytes; i < bytes.size(); i += 4)
+    for (std::size_t i = kHeaderBytes; i < file.size; i += 4)
     {
         if (bgra)
             std::swap(bytes[i], bytes[i + 2]);
@@ -298,7 +298,7 @@ bool PngToTexture(const char* inPath, const char* outPath, bool bgra, bool opaqu
     }
 
     Output output(outPath);
-    return output.Open(failure) && output.Write(bytes.data(), bytes.size(), failure) &&
+    return output.Open(failure) && output.Write(bytes, file.size, failure) &&
            output.Commit(failure);
 }
 
@@ -388,14 +388,14 @@ bool TextureToPng(const char* inPath, const char* outPath, Failure& failure)
         failure = CannotRead(inPath, "the pixels are cut short");
         return false;
     }
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::uint8_t> row;
-    if (!Allocate(pixels, pixelBytes) || !Allocate(row, std::size_t(width) * 4))
+    const Buffer pixels(pixelBytes);
+    const Buffer row(std::size_t(width) * 4);
+    if (!pixels.data || !row.data)
     {
         failure = CannotRead(inPath, "not enough memory for the image");
         return false;
     }
-    if (std::fread(pixels.data(), 1, pixelBytes, input.file) != pixelBytes)
+    if (std::fread(pixels.data.get(), 1, pixelBytes, input.file) != pixelBytes)
     {
         failure = CannotRead(inPath,
                              std::ferror(input.file) ? SystemReason() : "the pixels are cut short");
@@ -410,8 +410,8 @@ bool TextureToPng(const char* inPath, const char* outPath, Failure& failure)
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnWriteError, OnWriteWarning);
     png_infop pngInfo = png ? png_create_info_struct(png) : nullptr;
     const bool encoded =
-        pngInfo && WritePngRows(png, pngInfo, output.Stream(), pixels.data(), width, height,
-                                kind == 0 || kind == 3, kind == 2 || kind == 3, row.data());
+        pngInfo && WritePngRows(png, pngInfo, output.Stream(), pixels.data.get(), width, height,
+                                kind == 0 || kind == 3, kind == 2 || kind == 3, row.data.get());
     const int writeError = errno;
     png_destroy_write_struct(&png, &pngInfo);
     if (!encoded)

@@ -7,6 +7,7 @@
 #include "platform/warning.h"
 #include "png_writer.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace texture_test
@@ -126,6 +127,47 @@ TEST_F(TextureTest, UnusableNamesShowTheDefaultImageAndWarnOncePerName)
         EXPECT_NE(lines[i].find("\"" + cases[i].name + "\""), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find(cases[i].reason), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("the default image is shown"), std::string::npos) << lines[i];
+    }
+}
+
+long MaxResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A file that claims the largest image there may be but holds a few bytes costs no more memory
+// than it holds: the loader's buffer is not filled before the pixels come.
+TEST_F(TextureTest, ShortFilesClaimingTheLargestImageCostLittleMemory)
+{
+    const Bytes small = png_files::EncodePng(
+        [&]
+        {
+            PngSpec spec;
+            spec.width = 2;
+            spec.height = 2;
+            spec.colourType = PNG_COLOR_TYPE_RGB;
+            spec.rows = {Bytes(6, 1), Bytes(6, 2)};
+            return spec;
+        }());
+    Bytes texture = TextureFile(1, 16384, 16384, PixelPattern(4));
+    const struct
+    {
+        const char* label;
+        Bytes file;
+    } cases[] = {
+        {"a PNG", png_files::WithClaimedSize(small, 16384, 16384)},
+        {"a texture file", texture},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string path = Write("claims.img", c.file);
+        const long before = MaxResidentKiB();
+        const igpTexture tex(path.c_str());
+        ExpectHotPink(tex);
+        EXPECT_LT(MaxResidentKiB() - before, 256 * 1024) << "the claimed image's memory was used";
     }
 }
 

@@ -205,19 +205,6 @@ ToolRun RunVekotex(const std::vector<std::string>& arguments, rlim_t fileSizeLim
     return run;
 }
 
-// The checksum of a PNG chunk (CRC-32, reflected, polynomial 0xEDB88320).
-std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t size)
-{
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 std::vector<std::string> FolderEntries(const fs::path& folder)
 {
     std::vector<std::string> names;
@@ -334,20 +321,14 @@ TEST_F(TextureTest, ConverterReplacesTheOutputOnlyWhole)
 }
 
 // Both sides are checked before any pixel memory is taken: a PNG of a few bytes claiming
-// 15616 x 63493 pixels (3.9 GB of RGBA) is refused at once.
+// 15616 x 63493 pixels (3.9 GB of RGBA) is refused at once. One claiming the largest image
+// there may be, 16384 x 16384, costs no more than the pixels it holds.
 TEST_F(TextureTest, ConverterRefusesSidesBeyond16384BeforeTakingTheMemory)
 {
-    Bytes png = EncodePng(NoisyRgb(2));
-    // IHDR's width and height at 16 and 20; its checksum over type and data at 29.
-    auto put32 = [&](std::size_t at, std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            png[at + i] = std::uint8_t(v >> (24 - 8 * i));
-    };
-    put32(16, 15616);
-    put32(20, 63493);
-    put32(29, Crc32(png.data() + 12, 17));
-    const std::string huge = Write("huge.png", png);
+    const std::string huge =
+        Write("huge.png", png_files::WithClaimedSize(EncodePng(NoisyRgb(2)), 15616, 63493));
+    const std::string largest =
+        Write("largest.png", png_files::WithClaimedSize(EncodePng(NoisyRgb(2)), 16384, 16384));
     const std::string wide = Write("wide.png",
                                    [&]
                                    {
@@ -364,19 +345,21 @@ TEST_F(TextureTest, ConverterRefusesSidesBeyond16384BeforeTakingTheMemory)
     {
         std::vector<std::string> arguments;
         std::string input;
-        const char* sides;
+        const char* says;
     } cases[] = {
-        {{huge, (scratch / "out").string()}, huge, "15616 x 63493"},
-        {{wide, (scratch / "out").string()}, wide, "16385 x 1"},
-        {{"--to-png", wideTexture, (scratch / "out").string()}, wideTexture, "16385 x 1"},
+        {{huge, (scratch / "out").string()}, huge, "the image is 15616 x 63493"},
+        {{wide, (scratch / "out").string()}, wide, "the image is 16385 x 1"},
+        {{"--to-png", wideTexture, (scratch / "out").string()},
+         wideTexture,
+         "the image is 16385 x 1"},
+        {{largest, (scratch / "out").string()}, largest, ""},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.input);
         const ToolRun run = RunVekotex(c.arguments);
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_NE(run.output.find("cannot read " + c.input + ": the image is " + c.sides),
-                  std::string::npos)
+        EXPECT_NE(run.output.find("cannot read " + c.input + ": " + c.says), std::string::npos)
             << run.output;
         EXPECT_LT(run.maxResidentKiB, 256 * 1024) << "the image's memory was taken";
         EXPECT_FALSE(fs::exists(scratch / "out"));

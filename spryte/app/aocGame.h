@@ -65,7 +65,7 @@ public:
     // Writes the next frame the game presents to the PNG file pngFile (its folder must exist),
     // as shown in the window, 8-bit RGB. A second call before that frame replaces the first;
     // null cancels. A file that cannot be written gives a warning on standard error. Setting
-    // VEKO_SAVE_FRAMES=<folder> saves every frame instead (see platform/frame_capture.h).
+    // VEKO_SAVE_FRAMES=dir saves every frame into dir instead (see platform/frame_capture.h).
     static void SaveNextFrame(const char* pngFile);
 
 protected:

@@ -212,11 +212,19 @@ TEST(ExamplesArguments, ABadNumberIsAnErrorWithTheUsageLine)
     }
 }
 
-TEST(ShowcaseGolden, Frame120IsPixelExact)
+// The pixel kernels picked for the CPU (widest first) must give the same picture as the
+// baseline set every x86-64 machine has and as the general path: then the golden frame holds
+// on any machine.
+class ShowcaseGolden : public ::testing::TestWithParam<const char*>
 {
-    Scratch scratch("golden");
-    const Result r =
-        RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png");
+};
+
+TEST_P(ShowcaseGolden, Frame120IsPixelExact)
+{
+    const std::string kernels = GetParam();
+    Scratch scratch("golden_" + (kernels.empty() ? std::string("picked") : kernels));
+    const Result r = RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png",
+                                kernels.empty() ? "" : "VEKO_RASTER_KERNELS=" + kernels);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("showcase: 120 frames in "), std::string::npos) << r.out;
 
@@ -231,7 +239,8 @@ TEST(ShowcaseGolden, Frame120IsPixelExact)
             first = i / 3;
     if (differ > 0)
     {
-        const fs::path kept = fs::current_path() / "showcase-actual.png";
+        const fs::path kept = fs::current_path() /
+                              ("showcase-actual" + (kernels.empty() ? "" : "-" + kernels) + ".png");
         fs::copy_file(scratch.path / "last.png", kept, fs::copy_options::overwrite_existing);
         ADD_FAILURE() << differ << " pixels differ from " << SHOWCASE_GOLDEN << ", the first at ("
                       << first % frame.width << ", " << first / frame.width
@@ -242,5 +251,9 @@ TEST(ShowcaseGolden, Frame120IsPixelExact)
     // A frame worth a golden test: many colours, not a blank window.
     EXPECT_GT(DistinctColours(frame), 2000u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ShowcaseGolden, ::testing::Values("", "sse2", "off"),
+                         [](const auto& param)
+                         { return std::string(*param.param ? param.param : "picked"); });
 
 } // namespace

@@ -1,9 +1,9 @@
 // Presented frames as PNG files: for golden-image tests, screenshots and bug reports.
 //
-//   VEKO_SAVE_FRAMES=<folder>        every presented frame goes to <folder>/frame-000001.png,
-//                                    frame-000002.png, ... (numbered by frame from 1; the folder
-//                                    is made when missing)
-//   VEKO_SAVE_FRAMES_EVERY=<k>       only every k-th frame (k, 2k, 3k, ...)
+//   VEKO_SAVE_FRAMES=dir          every presented frame goes to dir/frame-000001.png,
+//                                 dir/frame-000002.png, ... (numbered by frame from 1; the
+//                                 folder is made when missing)
+//   VEKO_SAVE_FRAMES_EVERY=k      only every k-th frame (k, 2k, 3k, ...)
 //
 // The image is the back buffer as shown, red, green and blue, 8 bits each; the alpha channel
 // is dropped because the window does not show it either.

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
@@ -283,6 +284,7 @@ enum class Stand
     Pipe,
     Folder,
     Socket,
+    Device,
     LinkToFile
 };
 
@@ -328,6 +330,11 @@ TEST_P(CounterNotARegularFile, IsSkippedWithoutBlocking)
         fs::rename(shortName, Counter());
         break;
     }
+    case Stand::Device:
+        // The null device's numbers; only a privileged user may make a device node.
+        if (mknod(Counter().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "no permission to make a device node here";
+        break;
     case Stand::LinkToFile:
         fs::create_symlink(outside, Counter());
         break;
@@ -344,13 +351,12 @@ TEST_P(CounterNotARegularFile, IsSkippedWithoutBlocking)
     EXPECT_TRUE(fs::exists(Folder() / "other.bin"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CounterNotARegularFile,
-                         ::testing::Values(StandCase{"Pipe", Stand::Pipe},
-                                           StandCase{"Folder", Stand::Folder},
-                                           StandCase{"Socket", Stand::Socket},
-                                           StandCase{"LinkToFile", Stand::LinkToFile}),
-                         [](const ::testing::TestParamInfo<StandCase>& param)
-                         { return param.param.what; });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CounterNotARegularFile,
+    ::testing::Values(StandCase{"Pipe", Stand::Pipe}, StandCase{"Folder", Stand::Folder},
+                      StandCase{"Socket", Stand::Socket}, StandCase{"Device", Stand::Device},
+                      StandCase{"LinkToFile", Stand::LinkToFile}),
+    [](const ::testing::TestParamInfo<StandCase>& param) { return param.param.what; });
 
 // "./Veko" a link to another folder: nothing in that folder is counted, created or deleted,
 // whether or not it holds a counter file of its own.

@@ -1258,10 +1258,11 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     if (bx0 >= bx1 || by0 >= by1)
         return;
 
-    // Interpolation planes over the snapped positions, relative to vertex 0.
+    // Interpolation planes over the snapped positions, relative to vertex 0. The vertices now
+    // run clockwise, so twice their area is |area|.
     const double dx1 = v[1].fx - v[0].fx, dy1 = v[1].fy - v[0].fy;
     const double dx2 = v[2].fx - v[0].fx, dy2 = v[2].fy - v[0].fy;
-    const double inv = 65536.0 / static_cast<double>(area);
+    const double inv = 65536.0 / static_cast<double>(clockwise ? area : -area);
     auto plane = [&](float q0, float q1, float q2)
     {
         Plane pl;
@@ -1285,7 +1286,12 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             if (q0 == q1 && q0 == q2)
                 attrPlanes[i] = Plane{q0, 0, 0, true};
             else
+            {
+                // q / w may be the same at the three vertices where q is not (q proportional
+                // to w): the value still varies, as w does.
                 attrPlanes[i] = plane(q0 * v[0].invW, q1 * v[1].invW, q2 * v[2].invW);
+                attrPlanes[i].constant = false;
+            }
         }
         else if (a.mode == AttrMode::Screen)
             attrPlanes[i] = plane(v[0].rec[o], v[1].rec[o], v[2].rec[o]);

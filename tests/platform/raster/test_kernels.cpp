@@ -494,3 +494,108 @@ TEST(Kernels, DrawsMatchTheGeneralPathBitForBit)
         }
     }
 }
+
+TEST(Interpolation, PerspectiveInputProportionalToWVariesAsWDoes)
+{
+    // red = w / 4 at each vertex, so red / w is the same at all three: a perspective-correct
+    // red still runs from 0.25 to 1 with w, on the general path and in the kernels alike.
+    KernelTargetGuard guard;
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+mov o0, v0
+mul o1, v0.wwww, l(0.25, 0, 0, 0.25)
+)");
+    const auto ps = Program(R"(ps_4_0
+input COLOR 0 v0 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v0
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 32, kH = 32;
+    const float tri[] = {-1, -1, 0, 1, 2 * 1, 2 * -1, 0, 2, 4 * -1, 4 * 1, 0, 4};
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 1;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(tri), sizeof tri, 16, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    std::vector<kernels::KernelTarget> all = Targets();
+    all.push_back(kernels::KernelTarget::Off);
+    for (auto t : all)
+    {
+        kernels::SetKernelTarget(t);
+        std::vector<std::uint8_t> target(kW * kH * 4, 0);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        raster::Rasterizer r;
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        // Near the vertex with w = 4 (top left) and near the one with w = 1 (bottom left).
+        EXPECT_GT(target[(3 * kW + 1) * 4], 200) << static_cast<int>(t);
+        EXPECT_LT(target[(30 * kW + 1) * 4], 90) << static_cast<int>(t);
+    }
+}
+
+TEST(Interpolation, BothWindingsOfATriangleDrawTheSamePixels)
+{
+    // Counter-clockwise triangles are drawn with their vertices reordered; their inputs must
+    // still vary as over the clockwise triangle (screen-linear and perspective alike).
+    KernelTargetGuard guard;
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input COLOR 0 v1 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+output TEXCOORD 0 o2 xyzw float
+mov o0, v0
+mov o1, v1
+mov o2, v1.wzyx
+)");
+    const auto ps = Program(R"(ps_4_0
+input COLOR 0 v0 xyzw float
+input TEXCOORD 0 v1 xyzw float noperspective
+output SV_Target 0 o0 xyzw float target
+add o0, v0.xyzw, v1.xxyy
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 40, kH = 36;
+    const float a[8] = {-0.9f, -0.8f, 0, 1, 0.1f, 0.2f, 0.05f, 1};
+    const float b[8] = {1.6f, -0.4f, 0, 2, 0.6f, 0.1f, 0.4f, 0.5f};
+    const float c[8] = {-0.3f, 2.4f, 0, 3, 0.2f, 0.5f, 0.1f, 0.25f};
+    std::vector<float> clockwise, counter;
+    for (const float* v : {a, c, b})
+        clockwise.insert(clockwise.end(), v, v + 8);
+    for (const float* v : {a, b, c})
+        counter.insert(counter.end(), v, v + 8);
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    std::vector<kernels::KernelTarget> all = Targets();
+    all.push_back(kernels::KernelTarget::Off);
+    for (auto t : all)
+    {
+        kernels::SetKernelTarget(t);
+        std::vector<std::uint8_t> result[2];
+        for (int way = 0; way < 2; ++way)
+        {
+            const auto& v = way == 0 ? clockwise : counter;
+            s.streams[0] = {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * 4, 32, 0};
+            result[way].assign(kW * kH * 4, 0);
+            s.target = {result[way].data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            raster::Rasterizer r;
+            r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        }
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < result[0].size(); i += 4)
+            drawn += result[0][i + 3] != 0;
+        EXPECT_GT(drawn, kW * kH / 4);
+        EXPECT_TRUE(result[0] == result[1]) << static_cast<int>(t);
+    }
+}

@@ -28,7 +28,12 @@ void* Arena::Alloc(std::size_t bytes)
             used_ += bytes;
             return p;
         }
-    const std::size_t size = std::max<std::size_t>(bytes, std::size_t{1} << 20);
+    // Each block at least as large as all before it: a growing frame allocates a few times
+    // at most, and a steady one not at all.
+    std::size_t total = 0;
+    for (const Block& b : blocks_)
+        total += b.size;
+    const std::size_t size = std::max({bytes, std::size_t{1} << 20, total});
     blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size + 32]), size});
     current_ = blocks_.size() - 1;
     used_ = 0;
@@ -49,6 +54,8 @@ namespace
 constexpr std::uint32_t kMaxDeferredVertices = 1u << 16;
 // A list this long is executed before it takes more.
 constexpr std::size_t kMaxDeferredDraws = 1u << 16;
+// Entries a batch has room for before it grows (frames of the engine's sprites stay within).
+constexpr std::size_t kReservedDraws = 1u << 14;
 // A batch this long goes to the driver thread when that is free.
 constexpr std::size_t kBatchDraws = 1024;
 
@@ -273,6 +280,8 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
     d.vsConstants = keepViews(vsConstants, m.lastVs);
     d.psConstants = keepViews(psConstants, m.lastPs);
     d.call = call;
+    if (m.rec->draws.capacity() == 0)
+        m.rec->draws.reserve(kReservedDraws);
     m.rec->draws.push_back(d);
     if (m.rec->draws.size() >= kMaxDeferredDraws)
         Execute();
@@ -296,6 +305,8 @@ void DrawList::AddFill(const RenderTarget& target, bool depth, std::uint32_t val
     f.fill = true;
     f.fillTarget = target;
     f.fillValue = value;
+    if (m.rec->draws.capacity() == 0)
+        m.rec->draws.reserve(kReservedDraws);
     m.rec->draws.push_back(f);
     if (m.rec->draws.size() >= kMaxDeferredDraws)
         Execute();
@@ -362,6 +373,8 @@ void DrawList::Impl::Run(Batch& batch)
                     ++binStart[ty * cols + tx + 1];
     for (std::uint32_t t = 0; t < tiles; ++t)
         binStart[t + 1] += binStart[t];
+    if (bins.capacity() < binStart[tiles])
+        bins.reserve(std::max<std::size_t>(binStart[tiles], 4 * kReservedDraws));
     bins.resize(binStart[tiles]);
     binFill.assign(binStart.begin(), binStart.end() - 1);
     for (std::uint32_t i = 0; i < count; ++i)

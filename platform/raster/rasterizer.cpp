@@ -223,7 +223,8 @@ struct Rasterizer::Impl
     const StageBindings* vsB = nullptr;
     const StageBindings* psB = nullptr;
     StageBindings vsLocal, psLocal;
-    std::uint64_t localOf = 0; // the recorded state the copies come from (0: none)
+    std::uint64_t localOf = 0;    // the recorded state the copies come from (0: none)
+    std::uint64_t pixelReady = 0; // the recorded state the pixel setup was made for (0: none)
     // Deferred draws: the tiles each primitive may touch, and the tile being drawn.
     const TileBox* primBoxes = nullptr;
     std::uint32_t tileX = 0, tileY = 0;
@@ -374,6 +375,7 @@ bool CheckInputLayout(const InputElement* elements, std::uint32_t count,
 // program input comes from, the colour output. Kept until either program changes.
 void Rasterizer::Impl::Link()
 {
+    pixelReady = 0;
     const auto& vm = vs->module;
     recStride = std::max<std::uint32_t>(vs->outputCount, 1) * 4;
     havePos = false;
@@ -495,9 +497,12 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
     guardX = std::max(1.0f, 16384.0f / (vp.width * 0.5f));
     guardY = std::max(1.0f, 16384.0f / (vp.height * 0.5f));
 
+    // The tiles of a deferred draw, and the next draws of the same recorded state with the
+    // same pixel-program constants, keep the last draw's pixel setup.
+    bool pixelSetup = pixel;
     if (pixel)
     {
-        hasColour = ps && psTarget && s.target.data != nullptr;
+        bool changed = false;
         if (ps)
         {
             if (psFrameOf != ps->serial)
@@ -506,9 +511,15 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
                 PrepareImmediates(*ps, psFrame.data());
                 psFrameOf = ps->serial;
                 psConstants.clear();
+                changed = true;
             }
-            PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
+            changed |= PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
         }
+        pixelSetup = changed || localOf == 0 || pixelReady != localOf;
+    }
+    if (pixelSetup)
+    {
+        hasColour = ps && psTarget && s.target.data != nullptr;
         // Output merger, fixed for the draw.
         const BlendDesc& b = s.blend;
         bgra = s.target.format == format::B8G8R8A8_UNORM;
@@ -557,8 +568,11 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
             vsUniformReady = true;
         }
     }
-    if (pixel)
+    if (pixelSetup)
+    {
         SetupKernel();
+        pixelReady = localOf;
+    }
     return true;
 }
 
@@ -919,6 +933,7 @@ void Rasterizer::Impl::RunBand(const Impl& master, const float* records, std::ui
     st = master.st;
     vsB = master.vsB;
     psB = master.psB;
+    localOf = pixelReady = 0; // not a recorded draw's bindings
     if (!SetupDraw(false, true))
         return;
     clipY0 = std::max(clipY0, top);

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@ namespace sidebyside
 
 namespace
 {
+
+// Setting up takes seconds (a game's window and device, an OpenGL context).
+constexpr int kSetupTimeoutMs = 120000;
 
 // This program's environment without the variables the child gets its own values of, and with
 // those values.
@@ -113,10 +117,11 @@ bool ChildProcess::Start(std::string& problem)
 bool ChildProcess::AwaitReady(std::string& problem)
 {
     std::string line;
-    if (!reader_ || !reader_->Next(line))
+    if (!reader_ || !reader_->Next(line, kSetupTimeoutMs))
     {
-        gone_ = true;
-        problem = "the child process ended before it was ready";
+        problem = reader_ && reader_->timedOut() ? "the child process did not get ready in time"
+                                                 : "the child process ended before it was ready";
+        Kill();
         return false;
     }
     if (line.rfind("ready ", 0) == 0)
@@ -133,13 +138,25 @@ MeasureResult ChildProcess::Ask(const MeasureRequest& request)
 {
     MeasureResult result;
     std::string line;
-    if (!alive() || !WriteLine(requests_, ToLine(request)) || !reader_->Next(line))
+    // Frames may take seconds each: the warm-up, the timed frames and the checked frame may each
+    // run over their budgets by a frame.
+    const double seconds = 120.0 + 5.0 * (request.warmupSeconds + request.budgetSeconds);
+    if (!alive() || !WriteLine(requests_, ToLine(request)) ||
+        !reader_->Next(line, int(seconds * 1000.0)))
     {
-        gone_ = true;
-        result.problem = "the child process is gone";
+        result.problem = reader_ && reader_->timedOut() ? "no answer in time: the child was ended"
+                                                        : "the child process is gone";
+        Kill();
         return result;
     }
     return ParseResult(line);
+}
+
+void ChildProcess::Kill()
+{
+    gone_ = true;
+    if (pid_ > 0)
+        kill(pid_, SIGKILL);
 }
 
 void ChildProcess::Stop()

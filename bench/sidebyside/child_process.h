@@ -35,7 +35,8 @@ public:
     bool Start(std::string& problem);
     // Waits for the child's first line; false with `problem` set when it could not set up.
     bool AwaitReady(std::string& problem);
-    // One measurement; a child that went away answers with a failure.
+    // One measurement; a child that went away, or did not answer in a time far beyond what the
+    // request asks for (it is ended then), answers with a failure.
     MeasureResult Ask(const MeasureRequest& request);
     // Tells the child to end and waits for it.
     void Stop();
@@ -45,6 +46,9 @@ public:
     bool alive() const { return pid_ > 0 && !gone_; }
 
 private:
+    // Ends a child that does not answer.
+    void Kill();
+
     Config config_;
     pid_t pid_ = -1;
     int requests_ = -1, answers_ = -1;

@@ -14,12 +14,16 @@ class LineReader
 {
 public:
     explicit LineReader(int fd) : fd_(fd) {}
-    // The next line without its newline; false at the end of the input or on an error.
-    bool Next(std::string& line);
+    // The next line without its newline; false at the end of the input, on an error, or when
+    // no whole line came within `timeoutMs` (negative: wait as long as it takes).
+    bool Next(std::string& line, int timeoutMs = -1);
+    // Whether the last Next gave up because of its time limit.
+    bool timedOut() const { return timedOut_; }
 
 private:
     int fd_;
     std::string pending_;
+    bool timedOut_ = false;
 };
 
 } // namespace sidebyside

@@ -212,19 +212,30 @@ TEST(ExamplesArguments, ABadNumberIsAnErrorWithTheUsageLine)
     }
 }
 
-// The pixel kernels picked for the CPU (widest first) must give the same picture as the
-// baseline set every x86-64 machine has and as the general path: then the golden frame holds
-// on any machine.
-class ShowcaseGolden : public ::testing::TestWithParam<const char*>
+// The pixel kernels picked for the CPU (widest first) and all its cores must give the same
+// picture as the baseline kernels every x86-64 machine has, as the general path and as one
+// thread: then the golden frame holds on any machine.
+struct GoldenCase
+{
+    const char* name;
+    const char* env;
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* out)
+{
+    *out << (*c.env ? c.env : "as picked");
+}
+
+class ShowcaseGolden : public ::testing::TestWithParam<GoldenCase>
 {
 };
 
 TEST_P(ShowcaseGolden, Frame120IsPixelExact)
 {
-    const std::string kernels = GetParam();
-    Scratch scratch("golden_" + (kernels.empty() ? std::string("picked") : kernels));
-    const Result r = RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png",
-                                kernels.empty() ? "" : "VEKO_RASTER_KERNELS=" + kernels);
+    const GoldenCase& c = GetParam();
+    Scratch scratch(std::string("golden_") + c.name);
+    const Result r =
+        RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png", c.env);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("showcase: 120 frames in "), std::string::npos) << r.out;
 
@@ -239,8 +250,8 @@ TEST_P(ShowcaseGolden, Frame120IsPixelExact)
             first = i / 3;
     if (differ > 0)
     {
-        const fs::path kept = fs::current_path() /
-                              ("showcase-actual" + (kernels.empty() ? "" : "-" + kernels) + ".png");
+        const fs::path kept =
+            fs::current_path() / ("showcase-actual-" + std::string(c.name) + ".png");
         fs::copy_file(scratch.path / "last.png", kept, fs::copy_options::overwrite_existing);
         ADD_FAILURE() << differ << " pixels differ from " << SHOWCASE_GOLDEN << ", the first at ("
                       << first % frame.width << ", " << first / frame.width
@@ -252,8 +263,11 @@ TEST_P(ShowcaseGolden, Frame120IsPixelExact)
     EXPECT_GT(DistinctColours(frame), 2000u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, ShowcaseGolden, ::testing::Values("", "sse2", "off"),
-                         [](const auto& param)
-                         { return std::string(*param.param ? param.param : "picked"); });
+INSTANTIATE_TEST_SUITE_P(AnyMachine, ShowcaseGolden,
+                         ::testing::Values(GoldenCase{"picked", ""},
+                                           GoldenCase{"sse2", "VEKO_RASTER_KERNELS=sse2"},
+                                           GoldenCase{"general", "VEKO_RASTER_KERNELS=off"},
+                                           GoldenCase{"one_thread", "VEKO_RASTER_THREADS=1"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace

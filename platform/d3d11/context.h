@@ -217,8 +217,10 @@ protected:
 private:
     // Brings the cache up to date with `state` and hands the draw to the rasterizer, or
     // records it.
-    void Execute(const raster::DrawCall& call);                   // pipeline.cpp
-    void Record(const raster::DrawCall& call, bool stateChanged); // pipeline.cpp
+    void Execute(const raster::DrawCall& call); // pipeline.cpp
+    // `parts`, `streams`, `stages`: what the draw resolved again (the marks it found).
+    void Record(const raster::DrawCall& call, std::uint32_t parts, bool streams,
+                bool stages); // pipeline.cpp
     // Records a clear (every texel of `texture` set to the 4 bytes at `texel`) when draws are
     // recorded; false when it is to be done at once.
     bool RecordFill(Texture2D* texture, bool depth, const void* texel); // pipeline.cpp

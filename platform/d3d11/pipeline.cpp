@@ -316,9 +316,11 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         dirty = DirtyState{};
     }
     const std::uint32_t parts = dirty.parts;
-    const bool marked = parts || dirty.vertexBuffers || dirty.vs.constantBuffers ||
-                        dirty.vs.resources || dirty.vs.samplers || dirty.ps.constantBuffers ||
-                        dirty.ps.resources || dirty.ps.samplers;
+    // What the resolution below may change in `r` (the constant buffers aside: recorded draws
+    // bring their own).
+    const bool streamsMarked = dirty.vertexBuffers != 0;
+    const bool stagesMarked =
+        (dirty.vs.resources | dirty.vs.samplers | dirty.ps.resources | dirty.ps.samplers) != 0;
 
     if (parts & kDirtyShaders)
     {
@@ -435,7 +437,7 @@ void DeviceContext::Execute(const raster::DrawCall& call)
     dirty.parts = 0;
     if (raster::MaxThreads() > 1)
     {
-        Record(call, marked);
+        Record(call, parts, streamsMarked, stagesMarked);
         return;
     }
     FlushPending(); // what was recorded while there were threads comes first
@@ -453,49 +455,96 @@ std::atomic<std::uint64_t> pendingSerials{0};
 
 } // namespace
 
-void DeviceContext::Record(const raster::DrawCall& call, bool stateChanged)
+namespace
+{
+
+template <class T>
+bool Differs(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) != 0;
+}
+
+// Whether the parts of `r` that the marks say were resolved again differ from the recorded
+// state's (compared as bytes: a false difference only records the state once more).
+bool RecordedDiffers(const raster::PipelineState& r, const raster::PipelineState& rec,
+                     std::uint32_t parts, bool streams, bool stages)
+{
+    if (r.topology != rec.topology || r.indexData != rec.indexData ||
+        r.indexSize != rec.indexSize || r.indexOffset != rec.indexOffset ||
+        r.indexFormat != rec.indexFormat)
+        return true;
+    if ((parts & kDirtyShaders) &&
+        (r.vertexProgram != rec.vertexProgram || r.pixelProgram != rec.pixelProgram))
+        return true;
+    if ((parts & kDirtyInputLayout) &&
+        (r.inputElementCount != rec.inputElementCount ||
+         r.inputElementsKey != rec.inputElementsKey || Differs(r.inputElements, rec.inputElements)))
+        return true;
+    if (streams && Differs(r.streams, rec.streams))
+        return true;
+    if (stages &&
+        (Differs(r.vs.textures, rec.vs.textures) || Differs(r.vs.samplers, rec.vs.samplers) ||
+         Differs(r.ps.textures, rec.ps.textures) || Differs(r.ps.samplers, rec.ps.samplers)))
+        return true;
+    if ((parts & kDirtyRasterizer) && Differs(r.raster, rec.raster))
+        return true;
+    if ((parts & kDirtyViewport) && Differs(r.viewport, rec.viewport))
+        return true;
+    if ((parts & kDirtyBlend) &&
+        (Differs(r.blend, rec.blend) || Differs(r.blendFactor, rec.blendFactor) ||
+         r.sampleMask != rec.sampleMask))
+        return true;
+    if ((parts & kDirtyDepthStencil) && Differs(r.depth, rec.depth))
+        return true;
+    if ((parts & kDirtyTargets) &&
+        (Differs(r.target, rec.target) || Differs(r.depthTarget, rec.depthTarget)))
+        return true;
+    return false;
+}
+
+} // namespace
+
+void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bool streams,
+                           bool stages)
 {
     DrawCache& c = *cache;
     raster::DrawList& list = c.list;
     const raster::PipelineState& r = c.r;
-    if (!list.HasState() || stateChanged || r.topology != c.recorded.topology ||
-        r.indexData != c.recorded.indexData || r.indexOffset != c.recorded.indexOffset ||
-        r.indexFormat != c.recorded.indexFormat)
-        if (!list.HasState() || std::memcmp(&c.recorded, &r, sizeof r) != 0)
+    if (!list.HasState() || RecordedDiffers(r, c.recorded, parts, streams, stages))
+    {
+        const bool wasPending = list.Size() != 0;
+        list.SetState(r); // executes the list first when the targets differ
+        if (wasPending && list.Size() == 0)
+            EndPending(); // executed: its objects' marks no longer hold
+        std::memcpy(static_cast<void*>(&c.recorded), &r, sizeof r);
+        for (auto& stage : c.kept)
+            for (auto& k : stage)
+                k = DrawCache::Kept{};
+        BeginPending();
+        // Everything the recorded state points into is marked: it cannot change or go
+        // before the draws are executed.
+        const auto mark = [&](Object* o)
         {
-            const bool wasPending = list.Size() != 0;
-            list.SetState(r); // executes the list first when the targets differ
-            if (wasPending && list.Size() == 0)
-                EndPending(); // executed: its objects' marks no longer hold
-            std::memcpy(static_cast<void*>(&c.recorded), &r, sizeof r);
-            for (auto& stage : c.kept)
-                for (auto& k : stage)
-                    k = DrawCache::Kept{};
-            BeginPending();
-            // Everything the recorded state points into is marked: it cannot change or go
-            // before the draws are executed.
-            const auto mark = [&](Object* o)
-            {
-                if (o)
-                    o->pendingUse = pendingSerial;
-            };
-            const PipelineState& s = state;
-            mark(s.vertexShader.Get());
-            mark(s.pixelShader.Get());
-            mark(s.inputLayout.Get());
-            mark(s.indexBuffer.Get());
-            for (const auto& vb : s.vertexBuffers)
-                mark(vb.buffer.Get());
-            for (const d3d11::StageBindings* stage : {&s.vs, &s.ps})
-                for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
-                    if (const ShaderResourceView* v = stage->resources[i].Get())
-                        mark(v->Texture());
-            for (const auto& rtv : s.renderTargets)
-                if (rtv)
-                    mark(rtv->Texture());
-            if (s.depthStencil)
-                mark(s.depthStencil->Texture());
-        }
+            if (o)
+                o->pendingUse = pendingSerial;
+        };
+        const PipelineState& s = state;
+        mark(s.vertexShader.Get());
+        mark(s.pixelShader.Get());
+        mark(s.inputLayout.Get());
+        mark(s.indexBuffer.Get());
+        for (const auto& vb : s.vertexBuffers)
+            mark(vb.buffer.Get());
+        for (const d3d11::StageBindings* stage : {&s.vs, &s.ps})
+            for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
+                if (const ShaderResourceView* v = stage->resources[i].Get())
+                    mark(v->Texture());
+        for (const auto& rtv : s.renderTargets)
+            if (rtv)
+                mark(rtv->Texture());
+        if (s.depthStencil)
+            mark(s.depthStencil->Texture());
+    }
     // The constant buffers' contents as this draw sees them: copied when they changed.
     raster::ConstantBufferView views[2][shader::kMaxConstantBuffers] = {};
     for (int stage = 0; stage < 2; ++stage)

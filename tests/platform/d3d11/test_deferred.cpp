@@ -352,6 +352,103 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
     }
 }
 
+TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
+{
+    // Draws recorded in one list, a different part of the state changed before each: the
+    // same pixels as on one thread, where each draw is executed with the state of its call.
+    Ptr<ID3D11PixelShader> flat;
+    ASSERT_EQ(device->CreatePixelShader(flatCode_.data(), flatCode_.size(), nullptr, &flat), S_OK);
+    Ptr<ID3D11Texture2D> texture2;
+    Ptr<ID3D11ShaderResourceView> view2;
+    MakeSpriteTexture(5, texture2, view2);
+    D3D11_SAMPLER_DESC sd{};
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
+    sd.MaxLOD = D3D11_FLOAT32_MAX;
+    Ptr<ID3D11SamplerState> point;
+    ASSERT_EQ(device->CreateSamplerState(&sd, &point), S_OK);
+    D3D11_RASTERIZER_DESC rs{};
+    rs.FillMode = D3D11_FILL_WIREFRAME;
+    rs.CullMode = D3D11_CULL_NONE;
+    rs.DepthClipEnable = TRUE;
+    Ptr<ID3D11RasterizerState> wire;
+    ASSERT_EQ(device->CreateRasterizerState(&rs, &wire), S_OK);
+    const float skewed[] = {-1, -1, 1, -0.4f, 0.6f, 1, -1, 0.3f};
+    Ptr<ID3D11Buffer> skewedPositions(MakeBuffer(sizeof skewed, D3D11_BIND_VERTEX_BUFFER, skewed));
+    Ptr<ID3D11InputLayout> layout2; // the same elements, another object
+    {
+        const auto vsCode = Bytecode(kVs);
+        const D3D11_INPUT_ELEMENT_DESC elements[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+        };
+        ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode.data(), vsCode.size(), &layout2),
+                  S_OK);
+    }
+    using Change = std::function<void(bool)>; // on: the other setting; off: back
+    const Change changes[] = {
+        [&](bool on) { context->OMSetBlendState(on ? nullptr : blend.p, nullptr, 0xFFFFFFFFu); },
+        [&](bool on)
+        {
+            const float factor[4] = {0.5f, 0.25f, 1, 1};
+            context->OMSetBlendState(blend, on ? factor : nullptr, on ? 0xFFFFFFFEu : ~0u);
+        },
+        [&](bool on) { context->RSSetState(on ? wire.p : solid.p); },
+        [&](bool on)
+        {
+            const D3D11_VIEWPORT vp{on ? 20.0f : 0.0f,          0, on ? kW / 2.0f : float(kW),
+                                    on ? kH / 2.0f : float(kH), 0, 1};
+            context->RSSetViewports(1, &vp);
+        },
+        [&](bool on) { context->PSSetShader(on ? flat.p : ps.p, nullptr, 0); },
+        [&](bool on) { context->PSSetShaderResources(0, 1, on ? &view2.p : &view.p); },
+        [&](bool on) { context->PSSetSamplers(0, 1, on ? &point.p : &sampler.p); },
+        [&](bool on)
+        {
+            const UINT stride = 8, offset = 0;
+            context->IASetVertexBuffers(0, 1, on ? &skewedPositions.p : &positions.p, &stride,
+                                        &offset);
+        },
+        [&](bool on)
+        {
+            // The positions in slot 1, the texture coordinates in slot 0.
+            ID3D11Buffer* const streams[] = {on ? uvs.p : positions.p, on ? positions.p : uvs.p};
+            const UINT strides[] = {8, 8}, offsets[] = {0, 0};
+            context->IASetVertexBuffers(0, 2, streams, strides, offsets);
+            context->IASetInputLayout(on ? layout2.p : layout.p);
+        },
+        [&](bool on)
+        {
+            context->IASetPrimitiveTopology(on ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
+                                               : D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        },
+        [&](bool on) { context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, on ? 4 : 0); },
+    };
+    const auto frame = [&](std::uint32_t threads)
+    {
+        t::SetRasterThreads(threads);
+        BindAll(0);
+        const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
+        context->ClearRenderTargetView(rtvs[0], grey);
+        int k = 0;
+        for (int round = 0; round < 6; ++round)
+            for (const Change& change : changes)
+            {
+                change(true);
+                for (int i = 0; i < 4; ++i)
+                    DrawSprite(k++);
+                change(false);
+                DrawSprite(k++);
+            }
+        EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
+        return ReadBack(targets[0]);
+    };
+    const Frame expected = frame(1);
+    const std::uint32_t most = t::SetRasterThreads(~0u);
+    for (std::uint32_t threads : {2u, most})
+        EXPECT_TRUE(frame(threads) == expected) << threads << " threads";
+}
+
 TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
 {
     // Each draw keeps the constants it saw: updating them, by UpdateSubresource or by Map,

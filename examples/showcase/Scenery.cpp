@@ -95,7 +95,9 @@ void Ridge::Update(const View& view)
     const aocVec2D shift = view.LayerShift(depth);
     const float first = std::floor(left / stripWidth);
     std::size_t q = 0;
-    for (int s = 0; s < strips; ++s)
+    // Only the strips the window shows are placed and drawn.
+    shown = std::min(strips, int(std::ceil((right - first * stripWidth) / stripWidth)) + 1);
+    for (int s = 0; s < shown; ++s)
     {
         const float x0 = (first + float(s)) * stripWidth, x1 = x0 + stripWidth;
         const float h0 = height(x0), h1 = height(x1);
@@ -121,9 +123,10 @@ void Ridge::Update(const View& view)
 
 int Ridge::Draw()
 {
-    for (auto& quad : quads)
-        quad->Draw();
-    return int(quads.size());
+    const std::size_t count = std::size_t(shown) * bands.size();
+    for (std::size_t q = 0; q < count; ++q)
+        quads[q]->Draw();
+    return int(count);
 }
 
 Scenery::Scenery(aocTexture* sheet)

@@ -35,7 +35,7 @@ public:
 
 private:
     float depth, stripWidth;
-    int strips;
+    int strips, shown = 0;
     std::function<float(float)> height;
     std::vector<Band> bands;
     std::vector<std::unique_ptr<Veko::aocSpriteQuad>> quads; // strip-major

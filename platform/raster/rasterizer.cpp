@@ -306,6 +306,8 @@ struct Rasterizer::Impl
     // The draw's fused kernel (null: the general path) and what it reads; where each input of
     // the kernel program comes from (attrs index or -1), whether none is the position.
     kernels::SpanFn kernelSpan = nullptr;
+    kernels::PrepareFn kernelPrepare = nullptr;
+    alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
     kernels::KernelDraw kernelDraw{};
     kernels::ResolvedKernel kernelResolved;
     std::vector<std::int32_t> kernelInputAttr;
@@ -623,6 +625,7 @@ void Rasterizer::Impl::SetupKernel()
     d.pitch = static_cast<std::int32_t>(s.target.pitch);
     d.keep = keepMask[0];
     kernelSpan = set->span[blendMode == BlendMode::SourceOver][bgra];
+    kernelPrepare = set->prepare;
     kernels::CountKernelDraw();
 }
 
@@ -1422,10 +1425,12 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             kernelPlanes[j] = {pl.q0, pl.qx, pl.qy, pl.constant,
                                attrs[a].mode == AttrMode::Perspective};
         }
-        kernelTri = {kernelPlanes,
-                     {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false},
-                     1.0f / wPlane.q0,
-                     v[0].fx};
+        kernelTri.inputs = kernelPlanes;
+        kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
+        kernelTri.constantW = 1.0f / wPlane.q0;
+        kernelTri.v0x = v[0].fx;
+        kernelTri.values = kernelValues;
+        kernelPrepare(kernelDraw, kernelTri);
     }
     for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
     {

@@ -91,12 +91,21 @@ struct KernelPlane
     bool perspective;
 };
 
+// Bytes of the value slots a kernel works in: kMaxKernelValues lane vectors of the widest
+// instruction set, to be 64-byte aligned.
+inline constexpr std::uint32_t kKernelValueBytes = kMaxKernelValues * 64;
+
 struct KernelTriangle
 {
     const KernelPlane* inputs; // KernelDraw::inputCount of them
     KernelPlane w;             // 1/w over the screen
     float constantW;           // 1 / w.q0 when w.constant
     float v0x;                 // the first vertex's snapped x, in pixels
+    // KernelSet::prepare fills the slots with what stays over the triangle (the draw's
+    // constants, the inputs whose planes are constant) and lists the inputs that vary.
+    void* values; // kKernelValueBytes
+    std::uint8_t varying[kMaxKernelInputs];
+    std::uint32_t varyingCount;
 };
 
 // Rows y and y + 1: the covered pixels of row y + r are lo[r] .. hi[r] (none when lo > hi);
@@ -108,6 +117,7 @@ struct KernelRows
     float fy;
 };
 
+using PrepareFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
 using SpanFn = void (*)(const KernelDraw& draw, const KernelTriangle& tri, const KernelRows& rows);
 
 // For tests: sample n coordinates, or blend n colours over n target words, lane by lane as
@@ -121,6 +131,7 @@ struct KernelSet
 {
     const char* name;
     int lanes;
+    PrepareFn prepare; // once per triangle, before its spans
     SpanFn span[2][2]; // [source-over blending][B8G8R8A8 target]
     SampleFn sample;
     ShadeFn shade;

@@ -6,6 +6,7 @@
 #include "exec.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace platform::raster::kernels
 {
@@ -286,8 +287,24 @@ void ResolveKernel(const KernelProgram& p, const Reg* frame, const std::int32_t*
         }
     bool referenced[kMaxKernelValues];
     std::fill(referenced, referenced + p.slotCount, false);
-    for (const KernelOp& op : p.ops)
+    // A product with a constant 1 is its other factor (every value, -0, infinities and
+    // denormals included, comes out of it unchanged; only a NaN's payload could, and no
+    // operation or output tells NaNs apart): later operations read that factor instead.
+    std::uint16_t alias[kMaxKernelValues];
+    for (std::uint32_t s = 0; s < p.slotCount; ++s)
+        alias[s] = static_cast<std::uint16_t>(s);
+    const auto isOne = [&](std::uint16_t s)
+    { return known[s] && std::bit_cast<std::uint32_t>(value[s]) == 0x3F800000u; };
+    for (KernelOp op : p.ops)
     {
+        op.a = alias[op.a];
+        op.b = alias[op.b];
+        op.c = alias[op.c];
+        if (op.kind == kOpMul && isOne(op.a) != isOne(op.b) && !(known[op.a] && known[op.b]))
+        {
+            alias[op.dst] = isOne(op.a) ? op.b : op.a;
+            continue;
+        }
         if (op.kind == kOpSampleLinear)
         {
             out.ops.push_back(op);
@@ -316,7 +333,7 @@ void ResolveKernel(const KernelProgram& p, const Reg* frame, const std::int32_t*
     out.colourConstant = true;
     for (int c = 0; c < 4; ++c)
     {
-        const std::uint16_t s = p.colour[c];
+        const std::uint16_t s = alias[p.colour[c]];
         out.colourSlots[c] = s;
         referenced[s] = true;
         out.colourConstant = out.colourConstant && known[s];

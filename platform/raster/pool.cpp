@@ -33,14 +33,7 @@ bool SpinUntil(const Ready& ready, std::chrono::microseconds limit)
     }
 }
 
-thread_local std::uint32_t tSlot = 0;
-
 } // namespace
-
-std::uint32_t Pool::Slot()
-{
-    return tSlot;
-}
 
 Pool& Pool::Get()
 {
@@ -61,7 +54,7 @@ Pool::Pool()
     try
     {
         for (std::uint32_t i = 1; i < n; ++i)
-            threads_.emplace_back([this, i] { Loop(i); });
+            threads_.emplace_back([this] { Loop(); });
     }
     catch (const std::system_error&)
     {
@@ -133,9 +126,8 @@ void Pool::Work(std::uint32_t generation, Task task, const void* job, std::uint3
     }
 }
 
-void Pool::Loop(std::uint32_t slot)
+void Pool::Loop()
 {
-    tSlot = slot;
     std::uint32_t seen = 0;
     for (;;)
     {

@@ -32,8 +32,6 @@ public:
 
     // Threads including the caller.
     std::uint32_t Size() const { return static_cast<std::uint32_t>(threads_.size()) + 1; }
-    // The calling thread's place: 1 .. Size() - 1 for the pool's threads, 0 for any other.
-    static std::uint32_t Slot();
 
     // Runs job(0) .. job(count - 1) on at most `threads` threads (the caller included) and
     // returns when all are done; false (nothing run) when another thread is using the pool or
@@ -52,7 +50,7 @@ private:
     ~Pool();
     bool Post(std::uint32_t count, std::uint32_t threads, Task task, const void* job);
     void Work(std::uint32_t generation, Task task, const void* job, std::uint32_t count);
-    void Loop(std::uint32_t slot);
+    void Loop();
 
     std::mutex dispatch_; // held by the thread whose run is going on
     std::mutex m_;        // guards the task fields; the condition variables' mutex

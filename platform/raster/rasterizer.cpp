@@ -986,7 +986,24 @@ std::uint32_t DrawnVertices(std::uint32_t topology, std::uint32_t count)
 
 } // namespace
 
-void ShadeDeferred(DeferredDraw& d, Arena& arena)
+std::size_t ShadedBytes(const DeferredDraw& d)
+{
+    const PipelineState& s = *d.state;
+    if (d.fill || !s.vertexProgram)
+        return 0;
+    const std::uint32_t n = DrawnVertices(s.topology, d.call.count);
+    if (n == 0)
+        return 0;
+    const std::uint32_t topo = s.topology;
+    const std::uint32_t perPrim = topo == 4 ? 3 : topo == 2 ? 2 : 1;
+    const std::uint32_t span = topo == 4 || topo == 5 ? 3 : 2;
+    const std::uint32_t prims = (n - span) / perPrim + 1;
+    const std::size_t stride = std::max<std::uint32_t>(s.vertexProgram->impl().outputCount, 1) * 4;
+    const std::size_t records = (std::size_t{n} * stride * 4 + 31) & ~std::size_t{31};
+    return records + ((std::size_t{prims} * sizeof(TileBox) + 31) & ~std::size_t{31});
+}
+
+void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
 {
     d.records = nullptr;
     d.vertices = 0;
@@ -1002,7 +1019,8 @@ void ShadeDeferred(DeferredDraw& d, Arena& arena)
     r.Bind(d);
     if (!r.SetupDraw(true, false))
         return;
-    float* records = static_cast<float*>(arena.Alloc(std::size_t{n} * r.recStride * 4));
+    // The records, then the primitives' tiles, as ShadedBytes counts them.
+    float* records = reinterpret_cast<float*>(memory);
     r.ShadeVertices(d.call, 0, n, records);
     d.records = records;
     d.vertices = n;
@@ -1014,7 +1032,8 @@ void ShadeDeferred(DeferredDraw& d, Arena& arena)
     const std::uint32_t perPrim = topo == 4 ? 3 : topo == 2 ? 2 : 1;
     const std::uint32_t span = topo == 4 || topo == 5 ? 3 : 2;
     const std::uint32_t prims = (n - span) / perPrim + 1;
-    auto* boxes = static_cast<TileBox*>(arena.Alloc(std::size_t{prims} * sizeof(TileBox)));
+    auto* boxes = reinterpret_cast<TileBox*>(
+        memory + ((std::size_t{n} * r.recStride * 4 + 31) & ~std::size_t{31}));
     const Viewport& vp = s.viewport;
     const float cx0 = static_cast<float>(r.clipX0), cx1 = static_cast<float>(r.clipX1 - 1);
     const float cy0 = static_cast<float>(r.clipY0), cy1 = static_cast<float>(r.clipY1 - 1);

@@ -113,7 +113,11 @@ struct DrawList::Impl
     // The targets every entry of the recorded batch shares (null: none yet).
     const std::uint8_t* target = nullptr;
     const std::uint8_t* depth = nullptr;
-    std::vector<Arena> shaded; // per pool slot: the shaded vertices and primitive tiles
+    // The shaded vertices and primitives' tiles of the batch executing, each draw's at the
+    // place counted for it beforehand (so no thread allocates and the memory grows only with
+    // the largest batch).
+    std::unique_ptr<std::uint8_t[]> shaded;
+    std::size_t shadedSize = 0;
     std::vector<std::uint32_t> binStart, binFill, bins, order;
     Rasterizer direct; // draws too large to defer
 
@@ -339,23 +343,31 @@ void DrawList::Impl::Run(Batch& batch)
     Pool& pool = Pool::Get();
     const std::uint32_t threads = MaxThreads();
     const auto count = static_cast<std::uint32_t>(draws.size());
-    if (shaded.size() < pool.Size())
-        shaded.resize(pool.Size());
-    for (Arena& a : shaded)
-        a.Reset();
+    std::size_t total = 32;
+    for (DeferredDraw& d : draws)
+    {
+        d.shadedAt = total;
+        total += ShadedBytes(d);
+    }
+    if (total > shadedSize)
+    {
+        shadedSize = std::max(total, 2 * shadedSize);
+        shaded.reset(new std::uint8_t[shadedSize + 32]);
+    }
+    std::uint8_t* base = shaded.get();
+    base += (32 - reinterpret_cast<std::uintptr_t>(base) % 32) % 32;
 
     // Every draw's vertices, in runs of consecutive draws.
     const std::uint32_t chunk = std::max<std::uint32_t>(8, count / (threads * 8));
     const std::uint32_t chunks = (count + chunk - 1) / chunk;
     const auto shade = [&](std::uint32_t job)
     {
-        Arena& arena = shaded[Pool::Slot()];
         const std::uint32_t end = std::min(count, (job + 1) * chunk);
         for (std::uint32_t i = job * chunk; i < end; ++i)
             if (draws[i].fill)
                 FillTiles(draws[i]);
             else
-                ShadeDeferred(draws[i], arena);
+                ShadeDeferred(draws[i], base + draws[i].shadedAt);
     };
     if (!pool.Run(chunks, threads, shade))
         for (std::uint32_t j = 0; j < chunks; ++j)

@@ -57,6 +57,7 @@ struct DeferredDraw
     bool fill = false;
     RenderTarget fillTarget;
     std::uint32_t fillValue = 0;
+    std::size_t shadedAt = 0; // where its shaded vertices go in the batch's memory
     // Filled by ShadeDeferred (for fills, the tiles of the target).
     const float* records = nullptr; // the shaded vertices
     std::uint32_t vertices = 0;     // trimmed to whole primitives
@@ -67,7 +68,9 @@ struct DeferredDraw
 // Both run on the calling thread's own rasterizer. ShadeDeferred runs the draw's vertex
 // program into `arena` and finds the tiles its primitives may touch; DrawDeferredTile draws
 // the part of a shaded draw that lies in tile (tx, ty), exactly as the whole draw would.
-void ShadeDeferred(DeferredDraw& d, Arena& arena);
+// `memory`: ShadedBytes(d) bytes, aligned to 32, for the draw's shaded vertices and tiles.
+std::size_t ShadedBytes(const DeferredDraw& d);
+void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory);
 void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty);
 
 } // namespace platform::raster

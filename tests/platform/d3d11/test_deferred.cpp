@@ -336,6 +336,8 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
              BindAll(0);
          }},
         {"Flush", [&] { context->Flush(); }},
+        {"the rasterizer's threads set to one (the next draws execute at once)",
+         [&] { t::SetRasterThreads(1); }},
     };
     const std::uint32_t most = t::SetRasterThreads(~0u);
     for (const Case& c : cases)
@@ -460,6 +462,32 @@ TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
         DrawSprite(i);
     EXPECT_EQ(t::PendingDraws(), 50u);
     ReadBack(targets[0]);
+    EXPECT_EQ(t::PendingDraws(), 0u);
+}
+
+} // namespace
+} // namespace d3dtest
+
+namespace d3dtest
+{
+namespace
+{
+
+TEST_F(Deferred, DrawsPendingWhenTheDeviceGoesAreExecutedFirst)
+{
+    // The program lets go of everything with draws still recorded: the device executes them
+    // before its context drops the bindings (the sanitizers see any use of freed storage).
+    if (t::SetRasterThreads(~0u) < 2)
+        GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    BindAll(0);
+    for (int i = 0; i < 40; ++i)
+        DrawSprite(i);
+    EXPECT_EQ(t::PendingDraws(), 40u);
+    vs.Reset(), ps.Reset(), layout.Reset(), positions.Reset(), uvs.Reset();
+    indexBuffer.Reset(), place.Reset(), tint.Reset(), texture.Reset(), view.Reset();
+    EXPECT_EQ(t::PendingDraws(), 40u); // all still bound
+    context.Reset();
+    device.Reset();
     EXPECT_EQ(t::PendingDraws(), 0u);
 }
 

@@ -707,12 +707,25 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                 const std::uint32_t fmt = element.format;
                 const std::uint32_t size = VertexFormatSize(fmt);
                 const std::uint64_t base0 = std::uint64_t{vsm.offset} + element.offset;
+                // 32-bit components are copied as they are (missing ones 0, 0, 0, 1, as
+                // DecodeElement gives them); 8-bit ones are decoded.
+                const bool words = fmt != format::R8G8B8A8_UNORM && fmt != format::B8G8R8A8_UNORM &&
+                                   fmt != format::R8G8B8A8_UINT;
+                const std::uint32_t one = IsIntegerFormat(fmt) ? 1u : 0x3F800000u;
                 for (std::uint32_t l = 0; l < lanes; ++l)
                 {
                     const std::uint64_t at =
                         base0 + std::uint64_t{element.perInstance ? 0u : ids[l]} * vsm.stride;
                     if (!vsm.data || !size || at + size > vsm.size)
                         continue;
+                    if (words)
+                    {
+                        std::uint32_t e[4] = {0, 0, 0, one};
+                        std::memcpy(e, vsm.data + at, size);
+                        for (std::uint32_t c = 0; c < 4; ++c)
+                            v[c][l] = e[c];
+                        continue;
+                    }
                     std::uint32_t e[4];
                     DecodeElement(fmt, vsm.data + at, e);
                     for (int c = 0; c < 4; ++c)

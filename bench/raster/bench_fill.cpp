@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -210,6 +211,56 @@ void BM_TurnedSprites32(benchmark::State& st)
     }
 }
 
+// The same frame recorded into a draw list and executed over tiles (what the device does with
+// more than one thread): the list keeps each draw's world matrix. Argument: the threads.
+void BM_TurnedSprites32Deferred(benchmark::State& st)
+{
+    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
+    st.counters["threads"] = raster::MaxThreads();
+    Scene scene(true, 0x15, 32);
+    constexpr int kSprites = 1000;
+    float places[kSprites][3];
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24) * range;
+    };
+    for (auto& p : places)
+    {
+        p[0] = 24.0f + next(kWidth - 48.0f);
+        p[1] = 24.0f + next(kHeight - 48.0f);
+        p[2] = next(6.2831853f);
+    }
+    raster::DrawList list;
+    raster::ConstantBufferView vs[platform::shader::kMaxConstantBuffers];
+    raster::ConstantBufferView ps[platform::shader::kMaxConstantBuffers];
+    std::copy(std::begin(scene.state.ps.constantBuffers), std::end(scene.state.ps.constantBuffers),
+              ps);
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
+            scene.world[0] = c;
+            scene.world[1] = s;
+            scene.world[4] = -s;
+            scene.world[5] = c;
+            scene.world[12] = p[0] - 0.5f * (c - s);
+            scene.world[13] = p[1] - 0.5f * (s + c);
+            if (!list.HasState())
+                list.SetState(scene.state);
+            std::copy(std::begin(scene.state.vs.constantBuffers),
+                      std::end(scene.state.vs.constantBuffers), vs);
+            vs[2] = {list.Keep(scene.world, sizeof scene.world), sizeof scene.world};
+            list.Add(vs, ps, raster::DrawCall{true, 6, 0, 0});
+        }
+        list.Execute();
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The fixed cost of a draw: a textured sprite that lies wholly outside the target, so its
 // vertices are shaded and clipped and no pixel is drawn.
 void BM_OffscreenSprite(benchmark::State& st)
@@ -286,6 +337,13 @@ BENCHMARK(BM_FlatAlphaQuads)->VEKO_FILL_ARGS;
 BENCHMARK(BM_TurnedSprites32)
     ->Arg(1)
     ->Arg(8)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedSprites32Deferred)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64) // every thread the pool has
     ->ArgName("threads")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -150,6 +154,28 @@ MeasureResult ChildProcess::Ask(const MeasureRequest& request)
         return result;
     }
     return ParseResult(line);
+}
+
+double ChildProcess::CpuSeconds() const
+{
+    if (!alive())
+        return -1.0;
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which sits in parentheses and may hold spaces:
+    // user time is the 14th field of the line, system time the 15th.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14)
+            user = std::strtoull(field.c_str(), nullptr, 10);
+        else if (i == 15)
+            system = std::strtoull(field.c_str(), nullptr, 10);
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 void ChildProcess::Kill()

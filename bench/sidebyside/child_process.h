@@ -44,6 +44,8 @@ public:
     const Config& config() const { return config_; }
     const std::string& description() const { return description_; }
     bool alive() const { return pid_ > 0 && !gone_; }
+    // CPU seconds the child has used so far, all its threads; negative when unknown.
+    double CpuSeconds() const;
 
 private:
     // Ends a child that does not answer.

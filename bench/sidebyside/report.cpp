@@ -104,6 +104,13 @@ void PrintTargets(const Options& o, const Results& r, std::FILE* out)
     auto verdict = [](bool met) { return met ? "met" : "not met"; };
     std::vector<unsigned> counts = {1u, 8u, std::max(std::thread::hardware_concurrency(), 1u)};
     counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    bool any = false;
+    for (const unsigned t : counts)
+        any = any || (FiguresOf(r, "spryte", t, main) && FiguresOf(r, "llvmpipe", t, main));
+    for (const Case& k : r.cases)
+        any = any || (k.scale == kTinyScale && FiguresOf(r, "spryte", 1, k));
+    if (!any)
+        return;
     std::fprintf(out, "\nTargets\n\n");
     for (const unsigned t : counts)
     {
@@ -257,6 +264,18 @@ bool PrintReport(const Options& o, const Results& r, std::FILE* out)
     }
 
     PrintTargets(o, r, out);
+
+    std::fprintf(out, "\nWaiting for a request, over one second after the last measurement, the "
+                      "renderers' processes kept busy (cores):\n ");
+    for (const Config& c : r.configs)
+    {
+        const std::string name = c.renderer + "/" + std::to_string(c.threads);
+        const auto it = r.idleCores.find(name);
+        std::fprintf(
+            out, " %s %s", name.c_str(),
+            Text(it == r.idleCores.end() ? std::nullopt : std::optional(it->second), 2).c_str());
+    }
+    std::fprintf(out, "\n");
 
     // The checked frames of the textured renderers show the same scene state: their lit pixels
     // should agree closely, whatever the thread count.

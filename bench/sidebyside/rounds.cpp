@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace sidebyside
 {
@@ -146,6 +147,18 @@ Results RunAll(const Options& o)
                     std::fprintf(stderr, " ms\n");
                 }
             }
+    // Idle, a renderer's threads should sleep: every child's CPU over one second of waiting.
+    constexpr double kIdleSeconds = 1.0;
+    std::vector<double> before;
+    for (auto& child : children)
+        before.push_back(child->CpuSeconds());
+    std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
+    for (std::size_t i = 0; i < children.size(); ++i)
+    {
+        const double after = children[i]->CpuSeconds();
+        if (before[i] >= 0 && after >= 0)
+            results.idleCores[Name(children[i]->config())] = (after - before[i]) / kIdleSeconds;
+    }
     for (auto& child : children)
         child->Stop();
     if (saved)

@@ -43,6 +43,8 @@ struct Results
     std::map<CellKey, Cell> cells;
     double seconds = 0;     // the run's wall time
     std::string loadBefore; // the machine's load averages before the run
+    // Cores each child kept busy while it waited for a request, "renderer/threads" to cores.
+    std::map<std::string, double> idleCores;
 };
 
 // The machine's load averages over 1, 5 and 15 minutes, as /proc/loadavg has them.

@@ -1412,13 +1412,12 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 S.k += 256 * edges[e].b;
                 continue;
             }
+            // Without a branch: the carry follows the edge's slope, which no predictor can.
             S.q += S.dq;
             S.r += S.dr;
-            if (S.r >= S.d)
-            {
-                S.r -= S.d;
-                ++S.q;
-            }
+            const std::int64_t carry = S.r >= S.d;
+            S.r -= S.d & -carry;
+            S.q += carry;
         }
     };
 

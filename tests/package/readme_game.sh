@@ -46,8 +46,9 @@ fi
 play() {
     local label=$1 program=$2 log=$scratch/$1.log status=0
     shift 2
-    (cd "$scratch/run" && env -u VEKO_QUIET "$@" VEKO_PLATFORM_HEADLESS=1 LD_PRELOAD="$preload" \
-        timeout 120 "$program") >"$log" 2>&1 || status=$?
+    # Only the game gets the preloaded libraries, not the timeout around it.
+    (cd "$scratch/run" && env -u VEKO_QUIET "$@" VEKO_PLATFORM_HEADLESS=1 \
+        timeout 120 env LD_PRELOAD="$preload" "$program") >"$log" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$log" >&2; fail "$label: exit status $status"; }
     # Q went down after frame 12: frame 13 sees it, calls Quit and still presents.
     grep -q '^script_keys: 13 frames presented' "$log" ||

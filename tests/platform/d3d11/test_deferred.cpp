@@ -201,9 +201,9 @@ protected:
 
     // The frame on `threads` threads with `between` after the middle sprite: everything read
     // back, in order (what `between` captured, then the two targets).
-    std::vector<Frame> Run(std::uint32_t threads, const std::function<void()>& between)
+    std::vector<Frame> Run(std::uint32_t wanted, const std::function<void()>& between)
     {
-        t::SetRasterThreads(threads);
+        const std::uint32_t threads = t::SetRasterThreads(wanted);
         captures.clear();
         // What an earlier run's `between` changed is put back.
         context->UpdateSubresource(positions, 0, nullptr, kQuad, 0, 0);
@@ -426,9 +426,9 @@ TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
         },
         [&](bool on) { context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, on ? 4 : 0); },
     };
-    const auto frame = [&](std::uint32_t threads)
+    const auto frame = [&](std::uint32_t wanted)
     {
-        t::SetRasterThreads(threads);
+        const std::uint32_t threads = t::SetRasterThreads(wanted);
         BindAll(0);
         const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
         context->ClearRenderTargetView(rtvs[0], grey);

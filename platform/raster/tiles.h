@@ -11,10 +11,10 @@
 namespace platform::raster
 {
 
-// Tiles are squares of kTileSize pixels from the target's top-left corner. The size is even,
-// so a 2 x 2 quad never straddles two tiles, and the blocks of a tile are those the whole
-// target would have.
-inline constexpr std::int32_t kTileSize = 64;
+// Tiles are squares of kTileSize pixels from the target's top-left corner. The size is a
+// multiple of 4, so neither a 2 x 2 quad nor a 4 x 2 block straddles two tiles, and the blocks
+// of a tile are those the whole target would have.
+inline constexpr std::int32_t kTileSize = 128;
 
 // Tiles [x0, x1] x [y0, y1]; empty when x0 > x1.
 struct TileBox

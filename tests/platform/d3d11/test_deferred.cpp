@@ -17,7 +17,7 @@ namespace d3dtest
 namespace
 {
 
-constexpr UINT kW = 200, kH = 150; // tiles of 64 pixels: 4 x 3, the last ones partial
+constexpr UINT kW = 300, kH = 200; // several tiles, the last ones partial
 constexpr int kSprites = 300;
 constexpr int kMiddle = kSprites / 2;
 

@@ -60,7 +60,7 @@ struct Scene
     raster::PipelineState state;
 };
 
-// Big and small primitives, some behind the eye, over a target of 4 x 3 tiles whose sizes
+// Big and small primitives, some behind the eye, over a target of several tiles whose sizes
 // are not multiples of the tile's.
 constexpr std::uint32_t kW = 203, kH = 157;
 

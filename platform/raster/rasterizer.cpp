@@ -310,6 +310,10 @@ struct Rasterizer::Impl
     alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
     kernels::KernelDraw kernelDraw{};
     kernels::ResolvedKernel kernelResolved;
+    // What kernelResolved was folded for: the pixel program, the link, and whether the
+    // frame's constant rows have changed since (draws that pick no kernel included).
+    std::uint64_t kernelResolvedOf = 0, kernelResolvedLink = 0, links = 0;
+    bool kernelStale = true;
     std::vector<std::int32_t> kernelInputAttr;
     bool kernelInputsOk = false;
     // The pixel program's colour is the same at every pixel of the draw: it is in the frame's
@@ -437,6 +441,7 @@ void Rasterizer::Impl::Link()
     lineRecords.resize(static_cast<std::size_t>(recStride) * 2 * kLanes);
     linkedVs = vs->serial;
     linkedPs = ps ? ps->serial : 0;
+    ++links;
 }
 
 bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
@@ -517,6 +522,7 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
             }
             changed |= PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
         }
+        kernelStale = kernelStale || changed;
         pixelSetup = changed || localOf == 0 || pixelReady != localOf;
     }
     if (pixelSetup)
@@ -588,7 +594,13 @@ void Rasterizer::Impl::SetupKernel()
     if (!set || !ps || !ps->kernel.usable || !hasColour)
         return;
     kernels::ResolvedKernel& r = kernelResolved;
-    kernels::ResolveKernel(ps->kernel, psFrame.data(), kernelInputAttr.data(), r);
+    if (kernelStale || kernelResolvedOf != ps->serial || kernelResolvedLink != links)
+    {
+        kernels::ResolveKernel(ps->kernel, psFrame.data(), kernelInputAttr.data(), r);
+        kernelResolvedOf = ps->serial;
+        kernelResolvedLink = links;
+        kernelStale = false;
+    }
     if (r.colourConstant)
     {
         colourConstant = true;

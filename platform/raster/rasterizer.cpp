@@ -1013,9 +1013,9 @@ std::uint32_t DrawnVertices(std::uint32_t topology, std::uint32_t count)
 
 std::size_t ShadedBytes(const DeferredDraw& d)
 {
-    const PipelineState& s = *d.state;
-    if (d.fill || !s.vertexProgram)
+    if (d.fill || !d.state || !d.state->vertexProgram) // fills have no state
         return 0;
+    const PipelineState& s = *d.state;
     const std::uint32_t n = DrawnVertices(s.topology, d.call.count);
     if (n == 0)
         return 0;

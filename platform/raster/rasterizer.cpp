@@ -982,8 +982,14 @@ void Rasterizer::Impl::Bind(const DeferredDraw& d)
         psLocal = st->ps;
         localOf = d.stateSerial;
     }
-    std::memcpy(vsLocal.constantBuffers, d.vsConstants, sizeof vsLocal.constantBuffers);
-    std::memcpy(psLocal.constantBuffers, d.psConstants, sizeof psLocal.constantBuffers);
+    const auto views = [](ConstantBufferView* to, const ConstantBufferView* from, std::size_t n)
+    {
+        if (n)
+            std::memcpy(to, from, n * sizeof *to);
+        std::fill(to + n, to + shader::kMaxConstantBuffers, ConstantBufferView{});
+    };
+    views(vsLocal.constantBuffers, d.vsConstants, d.vsCount);
+    views(psLocal.constantBuffers, d.psConstants, d.psCount);
     vsB = &vsLocal;
     psB = &psLocal;
 }

@@ -110,6 +110,7 @@ struct DrawList::Impl
     std::uint64_t stateSerial = 0;
     const ConstantBufferView* lastVs = nullptr;
     const ConstantBufferView* lastPs = nullptr;
+    std::uint8_t lastVsCount = 0, lastPsCount = 0;
     // The targets every entry of the recorded batch shares (null: none yet).
     const std::uint8_t* target = nullptr;
     const std::uint8_t* depth = nullptr;
@@ -266,23 +267,29 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
                                      s.depthTarget.data ? s.depthTarget.height : 0u);
     if (!m.Join(s.target.data, s.depthTarget.data, w, h))
         return; // cannot happen: SetState executed the list
-    // Consecutive draws often see the same constants: their views are shared.
-    const auto keepViews = [&](const ConstantBufferView* given, const ConstantBufferView*& last)
+    // The views up to the last bound one are kept; consecutive draws often see the same
+    // constants, and then share them.
+    const auto keepViews = [&](const ConstantBufferView* given, const ConstantBufferView*& last,
+                               std::uint8_t& lastCount, std::uint8_t& count)
     {
-        if (!last || std::memcmp(last, given, sizeof(ConstantBufferView) * kConstantViews) != 0)
+        count = kConstantViews;
+        while (count > 0 && !given[count - 1].data)
+            --count;
+        const std::size_t bytes = sizeof(ConstantBufferView) * count;
+        if (!last || lastCount != count || std::memcmp(last, given, bytes) != 0)
         {
-            auto* p = static_cast<ConstantBufferView*>(
-                m.rec->memory.Alloc(sizeof(ConstantBufferView) * kConstantViews));
-            std::memcpy(p, given, sizeof(ConstantBufferView) * kConstantViews);
+            auto* p = static_cast<ConstantBufferView*>(m.rec->memory.Alloc(bytes));
+            std::memcpy(p, given, bytes);
             last = p;
+            lastCount = count;
         }
         return last;
     };
     DeferredDraw d;
     d.state = m.state;
     d.stateSerial = m.stateSerial;
-    d.vsConstants = keepViews(vsConstants, m.lastVs);
-    d.psConstants = keepViews(psConstants, m.lastPs);
+    d.vsConstants = keepViews(vsConstants, m.lastVs, m.lastVsCount, d.vsCount);
+    d.psConstants = keepViews(psConstants, m.lastPs, m.lastPsCount, d.psCount);
     d.call = call;
     if (m.rec->draws.capacity() == 0)
         m.rec->draws.reserve(kReservedDraws);

@@ -50,8 +50,10 @@ struct DeferredDraw
 {
     const PipelineState* state = nullptr;
     std::uint64_t stateSerial = 0; // unique per recorded state, for the threads' caches
-    const ConstantBufferView* vsConstants = nullptr; // shader::kMaxConstantBuffers each
+    // The constant buffers' views up to the last bound one (the rest are unbound).
+    const ConstantBufferView* vsConstants = nullptr;
     const ConstantBufferView* psConstants = nullptr;
+    std::uint8_t vsCount = 0, psCount = 0;
     DrawCall call;
     // A fill instead of a draw: every 32-bit texel of `fillTarget` set to `fillValue`.
     bool fill = false;

@@ -90,6 +90,7 @@ void CheckBind(const char* method, const Buffer* buffer, UINT flag, const char* 
 // Sets every texel of a 4-byte-texel texture to the same value.
 void FillTexels(Texture2D& texture, const void* texel)
 {
+    texture.contents = NewContents();
     if (texture.pixels.empty())
         return;
     // The first row texel by texel, then row copies.
@@ -488,6 +489,13 @@ void WINAPI DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRender
     Texture2D* texture = static_cast<RenderTargetView*>(pRenderTargetView)->Texture();
     std::uint8_t texel[4];
     PackColor(texture->Format(), ColorRGBA, texel);
+    const float packed[4] = {Unorm8ToFloat(texel[0]), Unorm8ToFloat(texel[1]),
+                             Unorm8ToFloat(texel[2]), Unorm8ToFloat(texel[3])};
+    const bool bgra = texture->Format() == DXGI_FORMAT_B8G8R8A8_UNORM;
+    const float rgba[4] = {bgra ? packed[2] : packed[0], packed[1], bgra ? packed[0] : packed[2],
+                           packed[3]};
+    if (FillGl(texture, false, rgba))
+        return;
     if (RecordFill(texture, false, texel))
         return; // done in order with the draws, tile by tile
     FlushIfUsed(texture);
@@ -519,6 +527,9 @@ void WINAPI DeviceContext::ClearDepthStencilView(ID3D11DepthStencilView* pDepthS
     if (ClearFlags & D3D11_CLEAR_DEPTH)
     {
         Texture2D* texture = static_cast<DepthStencilView*>(pDepthStencilView)->Texture();
+        const float depth[4] = {Depth, 0, 0, 0};
+        if (FillGl(texture, true, depth))
+            return;
         if (RecordFill(texture, true, &Depth))
             return;
         FlushIfUsed(texture);
@@ -571,6 +582,7 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
         FlushIfUsed(dst.texture);
         std::copy(src.texture->pixels.begin(), src.texture->pixels.end(),
                   dst.texture->pixels.begin());
+        dst.texture->contents = NewContents();
         return;
     }
     ReportError(method, "source and destination are of different kinds");
@@ -648,6 +660,7 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             for (UINT y = 0; y < rows; ++y)
                 std::memcpy(t.Row(top + y) + std::size_t(left) * texel,
                             src + std::size_t(y) * SrcRowPitch, rowBytes);
+            t.contents = NewContents();
             consumed = std::size_t(rows - 1) * SrcRowPitch + rowBytes;
         }
     }
@@ -735,6 +748,7 @@ HRESULT WINAPI DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D
     else
     {
         FlushIfUsed(ref.texture);
+        ref.texture->contents = NewContents();
         pMappedResource->pData = ref.texture->pixels.data();
         pMappedResource->RowPitch = ref.texture->rowPitch;
         pMappedResource->DepthPitch = ref.texture->rowPitch * ref.texture->Height();
@@ -756,6 +770,8 @@ void WINAPI DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource)
     *mapped = false;
     if (ref.buffer)
         ref.buffer->contents = NewContents();
+    else
+        ref.texture->contents = NewContents();
 }
 
 // ---- Getters ----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::raster
 {
@@ -231,6 +232,13 @@ private:
     // Marks the shader-resource slots of a stage that a draw reads.
     static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
     void UnbindOutputsFromInputs();
+
+    // The GL executor (gl_device.cpp): draws and clears on GL copies of the resources. Targets
+    // drawn on GL are marked pending; SyncGl reads them back into their bytes.
+    void ExecuteGl(const raster::DrawCall& call);
+    bool FillGl(Texture2D* texture, bool depth, const float value[4]);
+    void SyncGl();
+    std::vector<Texture2D*> glNewer; // GL copies newer than their bytes
 
     // The state the setters built; draws execute from it.
     PipelineState state;

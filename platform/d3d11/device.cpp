@@ -258,6 +258,7 @@ HRESULT CreateDeviceCommon(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, H
     }
 
     Device* device = new Device(level, Flags);
+    device->ChooseExecutor(pAdapter ? D3D_DRIVER_TYPE_HARDWARE : DriverType);
     if (ppSwapChain)
     {
         IDXGISwapChain* swapChain = nullptr;

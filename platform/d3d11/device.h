@@ -71,6 +71,11 @@ public:
     // that object with one more reference. States register here and leave when destroyed.
     void ForgetState(const Object* state);
 
+    // Whether this device draws with the GL executor (gl_device.cpp) instead of the software
+    // rasterizer; chosen once, at creation.
+    bool UsesGl() const { return gl; }
+    void ChooseExecutor(D3D_DRIVER_TYPE driverType); // gl_device.cpp
+
 protected:
     bool Answers(REFIID riid) const override;
     void CheckLifetime() override;
@@ -85,6 +90,7 @@ private:
 
     DeviceContext* context;
     bool inTeardown = false;
+    bool gl = false;
     std::vector<Object*> states;
 };
 

@@ -66,6 +66,8 @@ public:
     // Changes (to a value no buffer ever had) whenever the bytes may change, so that copies
     // of them can be told current.
     std::uint64_t contents;
+    // The GL executor's copy (gl_device.cpp), released with the buffer.
+    std::shared_ptr<void> gpu;
 
 protected:
     bool Answers(REFIID riid) const override;
@@ -90,6 +92,10 @@ public:
     UINT rowPitch;
     std::vector<std::uint8_t> pixels;
     bool mapped = false;
+    // As Buffer::contents: changes whenever the pixels may change on the processor's side.
+    std::uint64_t contents;
+    // The GL executor's copy (gl_device.cpp), released with the texture.
+    std::shared_ptr<void> gpu;
 
 protected:
     bool Answers(REFIID riid) const override;

@@ -24,6 +24,7 @@ namespace platform::d3d11
 struct ShaderProgram
 {
     std::shared_ptr<const raster::Program> program;
+    std::shared_ptr<const void> gl; // the GLSL translation on the GL executor (gl_device.cpp)
 };
 
 struct InputLayoutData
@@ -33,11 +34,19 @@ struct InputLayoutData
     UINT count = 0;
 };
 
+const void* GlTranslation(const ShaderProgram& program)
+{
+    return program.gl.get();
+}
+
+// gl_device.cpp: the program's GLSL translation, null (reported) when it has none.
+std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Module& module);
+
 namespace
 {
 
 std::shared_ptr<ShaderProgram> BuildProgram(const char* method, const void* code, SIZE_T size,
-                                            shader::Stage stage)
+                                            shader::Stage stage, bool gl)
 {
     shader::Module module;
     std::string error;
@@ -55,6 +64,8 @@ std::shared_ptr<ShaderProgram> BuildProgram(const char* method, const void* code
     }
     auto p = std::make_shared<ShaderProgram>();
     p->program = raster::Program::Create(module);
+    if (gl)
+        p->gl = TranslateForGl(method, module);
     return p;
 }
 
@@ -125,7 +136,7 @@ HRESULT WINAPI Device::CreateVertexShader(const void* pShaderBytecode, SIZE_T By
     if (!pShaderBytecode || BytecodeLength == 0 || pClassLinkage)
         return E_INVALIDARG;
     auto program = BuildProgram("ID3D11Device::CreateVertexShader", pShaderBytecode, BytecodeLength,
-                                shader::Stage::Vertex);
+                                shader::Stage::Vertex, UsesGl());
     if (!program)
         return E_INVALIDARG;
     if (!ppVertexShader)
@@ -145,7 +156,7 @@ HRESULT WINAPI Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T Byt
     if (!pShaderBytecode || BytecodeLength == 0 || pClassLinkage)
         return E_INVALIDARG;
     auto program = BuildProgram("ID3D11Device::CreatePixelShader", pShaderBytecode, BytecodeLength,
-                                shader::Stage::Pixel);
+                                shader::Stage::Pixel, UsesGl());
     if (!program)
         return E_INVALIDARG;
     if (!ppPixelShader)
@@ -304,6 +315,11 @@ void DeviceContext::Execute(const raster::DrawCall& call)
     const VertexShader* vs = s.vertexShader.Get();
     if (!vs || !vs->program || s.numViewports == 0)
         return;
+    if (OwnerDevice()->UsesGl())
+    {
+        ExecuteGl(call);
+        return;
+    }
     if (!cache)
         cache.reset(new DrawCache); // once for the context's life
     DrawCache& c = *cache;
@@ -580,6 +596,7 @@ void DeviceContext::FlushPending()
         return;
     if (cache)
         cache->list.Execute();
+    SyncGl();
     EndPending();
 }
 

@@ -201,7 +201,8 @@ HRESULT WINAPI Device::CreateBuffer(const D3D11_BUFFER_DESC* pDesc,
 
 Texture2D::Texture2D(Device* owner, const D3D11_TEXTURE2D_DESC& d)
     : Child<ID3D11Texture2D>("ID3D11Texture2D", owner), desc(d),
-      rowPitch(d.Width * TextureTexelSize(d.Format)), pixels(std::size_t(rowPitch) * d.Height, 0)
+      rowPitch(d.Width * TextureTexelSize(d.Format)), pixels(std::size_t(rowPitch) * d.Height, 0),
+      contents(NewContents())
 {
 }
 

@@ -216,6 +216,8 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     {
         for (std::size_t i = 1; i < buffers.size(); ++i)
             std::swap(buffers[i - 1]->pixels, buffers[i]->pixels);
+        for (const auto& buffer : buffers)
+            buffer->contents = NewContents();
         NoteStorageMoved();
     }
     return shown ? S_OK : DXGI_STATUS_OCCLUDED;

@@ -100,4 +100,11 @@ WINAPI_EXPORT std::uint32_t SetRasterThreads(std::uint32_t n);
 // Draws recorded and not executed yet, over every context.
 WINAPI_EXPORT std::size_t PendingDraws();
 
+// ---- Executors ---------------------------------------------------------------------------------
+
+// What draws for a device: "software" (the rasterizer) or "opengl" (the GL executor).
+WINAPI_EXPORT const char* DeviceExecutor(ID3D11Device* device);
+// GL errors the GL executor has met in this process (none is expected).
+WINAPI_EXPORT std::uint64_t GlErrorCount();
+
 } // namespace platform::d3d11_testing

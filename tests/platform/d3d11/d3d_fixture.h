@@ -75,6 +75,7 @@ protected:
         ASSERT_TRUE(platform::testing::ResetUserLayer(platform::testing::WindowBackend::Headless));
         platform::testing::SetVBlankWait(false);
         t::Reset();
+        glErrors = t::GlErrorCount();
         ASSERT_EQ(t::LiveObjectCount(), 0u) << LiveList();
         if (WantsDevice())
         {
@@ -91,11 +92,16 @@ protected:
         device.Reset();
         EXPECT_EQ(t::LiveObjectCount(), 0u) << "objects left alive:\n" << LiveList();
         EXPECT_EQ(t::OverReleaseCount(), 0u);
+        EXPECT_EQ(t::GlErrorCount(), glErrors) << "the GL executor raised GL errors";
         t::Reset();
         platform::testing::ResetUserLayer();
     }
 
     virtual bool WantsDevice() const { return true; }
+
+    // Whether the fixture's device draws with the GL executor (VEKO_DEVICE=opengl).
+    bool OnGl() const { return device && std::string(t::DeviceExecutor(device)) == "opengl"; }
+    std::uint64_t glErrors = 0;
 
     // A shown window of the given client size on the headless backend.
     static HWND OpenWindow(LONG clientWidth, LONG clientHeight)

@@ -222,7 +222,11 @@ protected:
             if (i == kMiddle)
             {
                 // The draws so far wait (several threads) or are done (one).
-                EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
+                // (The GL executor keeps no list: its draws are queued in GL.)
+                if (!OnGl())
+                {
+                    EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
+                }
                 between();
             }
         }
@@ -457,6 +461,8 @@ TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
     // leaves the earlier draws waiting.
     if (t::SetRasterThreads(~0u) < 2)
         GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    if (OnGl())
+        GTEST_SKIP() << "the GL executor keeps no list of draws";
     BindAll(0);
     for (int i = 0; i < 50; ++i)
         DrawSprite(i);

@@ -2,6 +2,9 @@
 
 #include <spryte/Platform.h>
 
+#include "platform/d3d11_testing.h"
+#include "platform/debug_output.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -178,7 +181,21 @@ void CheckScene(const Scene& scene)
             stage.DrawAll();
     };
     game.onUnloadContent = [&](spryte_test::ScriptedGame&) { stage.Clear(); };
+    // The executor the device reports at start-up: with VEKO_DEVICE=opengl (the opengl. runs
+    // of these cases) the scene must be drawn by the GL executor, without a GL error, and
+    // leave no object alive.
+    std::string output;
+    const int listener = platform::AddDebugListener(
+        [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &output);
+    const std::uint64_t glErrors = platform::d3d11_testing::GlErrorCount();
     game.Run();
+    platform::RemoveDebugListener(listener);
+    if (const char* device = std::getenv("VEKO_DEVICE"); device && std::string(device) == "opengl")
+    {
+        EXPECT_NE(output.find("device executor: opengl"), std::string::npos) << output;
+        EXPECT_EQ(platform::d3d11_testing::GlErrorCount(), glErrors);
+        EXPECT_EQ(platform::d3d11_testing::LiveObjectCount(), 0u);
+    }
 
     ASSERT_TRUE(captured) << "no frame was presented";
     const int width = scene.width > 0 ? scene.width : 400;

@@ -1,0 +1,354 @@
+// The device on the GL executor (platform/gl): choosing the executor at creation, the shaders'
+// GLSL translation, and the context's draws and clears on GL copies of the resources.
+//
+// The resources' bytes stay the reference: a GL copy is made (or made again) from them when
+// their contents serial changed, and a target drawn or cleared on GL is marked as pending, so
+// that everything that reads or writes its bytes on the processor's side (Map, CopyResource,
+// UpdateSubresource, Present, the test interface, its destruction) first reads it back
+// (SyncGl, from FlushPending).
+
+#include "device.h"
+#include "format.h"
+
+#include "platform/d3d11_testing.h"
+#include "platform/warning.h"
+#include "raster/raster.h"
+#include "shader/bytecode.h"
+#include "winapi/kernel32.h"
+
+#if VEKO_D3D11_WITH_GL
+#include "gl/executor.h"
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace platform::d3d11
+{
+
+namespace
+{
+
+// Writes the chosen executor to the debugger output when it differs from the last one told.
+void TellExecutor(bool gl)
+{
+    static std::mutex lock;
+    static int told = -1;
+    std::lock_guard<std::mutex> guard(lock);
+    if (told == int(gl))
+        return;
+    told = int(gl);
+    std::string text = "spryte: device executor: ";
+#if VEKO_D3D11_WITH_GL
+    text += gl ? "opengl (" + gl::Context().renderer + ")" : std::string("software");
+#else
+    text += "software";
+#endif
+    text += "\n";
+    OutputDebugStringA(text.c_str());
+}
+
+#if VEKO_D3D11_WITH_GL
+// A GPU driver is present only where the kernel offers a render node; without one there is no
+// hardware GL to find, and EGL is not started at all.
+bool HasRenderNode()
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0)
+            return true;
+    return false;
+}
+#endif
+
+} // namespace
+
+void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
+{
+    const char* env = std::getenv("VEKO_DEVICE");
+    const std::string mode = env ? env : "";
+    gl = false;
+#if VEKO_D3D11_WITH_GL
+    if (mode == "opengl")
+    {
+        if (gl::Context().ok)
+            gl = true;
+        else
+            Warn("VEKO_DEVICE=opengl, but no OpenGL 3.3 core context can be made (%s); the "
+                 "software device draws",
+                 gl::Context().error.c_str());
+    }
+    else if (mode.empty() || mode != "software")
+    {
+        if (!mode.empty())
+            Warn("VEKO_DEVICE=%s is neither software nor opengl; it is ignored", mode.c_str());
+        // Hardware GL only: a software GL is no faster than the software device.
+        gl = driverType == D3D_DRIVER_TYPE_HARDWARE && HasRenderNode() && gl::Context().ok &&
+             gl::Context().hardware;
+    }
+#else
+    (void)driverType;
+    if (mode == "opengl")
+        Warn("VEKO_DEVICE=opengl, but this build has no GL executor; the software device draws");
+#endif
+    TellExecutor(gl);
+}
+
+// pipeline.cpp: the translation a shader object holds.
+const void* GlTranslation(const ShaderProgram& program);
+
+#if VEKO_D3D11_WITH_GL
+
+std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Module& module)
+{
+    std::string error;
+    std::shared_ptr<const gl::Program> program = gl::Translate(module, &error);
+    if (!program)
+        Warn("%s: the GL executor cannot run this program (%s); its draws are skipped", method,
+             error.c_str());
+    return program;
+}
+
+namespace
+{
+
+// The GL copy of a texture, current with its bytes (or, with `discard`, of the right size only:
+// the caller overwrites every texel).
+gl::Texture* GlCopy(Texture2D* t, bool discard = false)
+{
+    auto copy = std::static_pointer_cast<gl::Texture>(t->gpu);
+    if (!copy)
+    {
+        copy = std::make_shared<gl::Texture>();
+        t->gpu = copy;
+    }
+    if (copy->stamp != t->contents || !copy->name)
+    {
+        gl::Upload(*copy, t->Width(), t->Height(), static_cast<std::uint32_t>(t->Format()),
+                   discard ? nullptr : t->pixels.data(), t->rowPitch);
+        copy->stamp = t->contents;
+    }
+    return copy.get();
+}
+
+gl::Buffer* GlCopy(Buffer* b)
+{
+    auto copy = std::static_pointer_cast<gl::Buffer>(b->gpu);
+    if (!copy)
+    {
+        copy = std::make_shared<gl::Buffer>();
+        b->gpu = copy;
+    }
+    if (copy->stamp != b->contents || !copy->name)
+    {
+        gl::Upload(*copy, b->bytes.data(), b->bytes.size());
+        copy->stamp = b->contents;
+    }
+    return copy.get();
+}
+
+raster::SamplerDesc SamplerOf(const SamplerState* s)
+{
+    const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
+    raster::SamplerDesc o;
+    o.filter = static_cast<std::uint32_t>(d.Filter);
+    o.addressU = static_cast<std::uint32_t>(d.AddressU);
+    o.addressV = static_cast<std::uint32_t>(d.AddressV);
+    for (int c = 0; c < 4; ++c)
+        o.borderColor[c] = d.BorderColor[c];
+    return o;
+}
+
+void ResolveStage(const StageBindings& from, gl::StageResources& to)
+{
+    for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
+        if (Buffer* b = from.constantBuffers[i].Get())
+        {
+            to.constantBuffers[i] = GlCopy(b);
+            to.constantBytes[i] = b->bytes.data();
+            to.constantSizes[i] = b->bytes.size();
+        }
+    for (UINT i = 0; i < raster::kMaxBoundTextures; ++i)
+        if (const ShaderResourceView* v = from.resources[i].Get())
+            if (Texture2D* t = v->Texture(); t && IsColorFormat(t->Format()))
+                to.textures[i] = GlCopy(t);
+    for (UINT i = 0; i < shader::kMaxSamplers; ++i)
+        to.samplers[i] = SamplerOf(from.samplers[i].Get());
+}
+
+} // namespace
+
+void DeviceContext::ExecuteGl(const raster::DrawCall& call)
+{
+    const PipelineState& s = state;
+    dirty = DirtyState{}; // the software cache is resolved again if the device ever uses it
+    gl::DrawState d;
+    d.vertexProgram = static_cast<const gl::Program*>(GlTranslation(*s.vertexShader->program));
+    if (!d.vertexProgram)
+        return;
+    if (const PixelShader* ps = s.pixelShader.Get(); ps && ps->program)
+    {
+        d.pixelProgram = static_cast<const gl::Program*>(GlTranslation(*ps->program));
+        if (!d.pixelProgram)
+            return;
+    }
+    if (const InputLayout* layout = s.inputLayout.Get())
+    {
+        // Offsets as the layout resolved them: an appended element follows the previous
+        // element of its slot.
+        UINT slotEnd[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+        for (const InputLayout::Element& e : layout->elements)
+        {
+            if (d.inputElementCount == raster::kMaxInputElements ||
+                e.inputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+                break;
+            const UINT offset = e.alignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
+                                    ? slotEnd[e.inputSlot]
+                                    : e.alignedByteOffset;
+            slotEnd[e.inputSlot] =
+                offset + raster::VertexFormatSize(static_cast<std::uint32_t>(e.format));
+            d.inputElements[d.inputElementCount++] =
+                raster::InputElement{e.semanticName.c_str(),
+                                     e.semanticIndex,
+                                     static_cast<std::uint32_t>(e.format),
+                                     e.inputSlot,
+                                     offset,
+                                     e.inputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA};
+            if (Buffer* b = s.vertexBuffers[e.inputSlot].buffer.Get();
+                b && e.inputSlot < raster::kMaxVertexStreams)
+                d.streams[e.inputSlot] =
+                    gl::VertexStream{GlCopy(b), s.vertexBuffers[e.inputSlot].stride,
+                                     s.vertexBuffers[e.inputSlot].offset};
+        }
+    }
+    if (call.indexed)
+    {
+        if (Buffer* ib = s.indexBuffer.Get())
+            d.indexBuffer = GlCopy(ib);
+        d.indexFormat = static_cast<std::uint32_t>(s.indexFormat);
+        d.indexOffset = s.indexOffset;
+    }
+    d.topology = static_cast<std::uint32_t>(s.topology);
+    ResolveStage(s.vs, d.vs);
+    ResolveStage(s.ps, d.ps);
+
+    const D3D11_RASTERIZER_DESC rs =
+        s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
+    d.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
+    d.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
+    d.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
+    d.raster.depthClip = rs.DepthClipEnable != 0;
+    d.raster.scissorEnable = rs.ScissorEnable != 0;
+    const D3D11_VIEWPORT& vp = s.viewports[0];
+    d.viewport =
+        raster::Viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
+    const D3D11_RENDER_TARGET_BLEND_DESC bt =
+        s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
+    d.blend.enable = bt.BlendEnable != 0;
+    d.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
+    d.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
+    d.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
+    d.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
+    d.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
+    d.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
+    d.blend.writeMask = bt.RenderTargetWriteMask;
+    std::copy(s.blendFactor, s.blendFactor + 4, d.blendFactor);
+    d.sampleMask = s.sampleMask;
+    const D3D11_DEPTH_STENCIL_DESC ds =
+        s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
+    d.depth.enable = ds.DepthEnable != 0;
+    d.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    d.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
+
+    Texture2D* target = nullptr;
+    Texture2D* depthTarget = nullptr;
+    if (s.numRenderTargets > 0)
+        if (const RenderTargetView* rtv = s.renderTargets[0].Get())
+            if (Texture2D* t = rtv->Texture(); t && IsColorFormat(t->Format()))
+                target = t;
+    if (const DepthStencilView* dsv = s.depthStencil.Get())
+        if (Texture2D* t = dsv->Texture(); t && IsDepthFormat(t->Format()))
+            depthTarget = t;
+    if (target)
+        d.target = GlCopy(target);
+    if (depthTarget)
+        d.depthTarget = GlCopy(depthTarget);
+    gl::Draw(d, call);
+    for (Texture2D* t : {target, depthTarget})
+        if (t && static_cast<gl::Texture*>(t->gpu.get())->gpuNewer)
+        {
+            BeginPending();
+            t->pendingUse = PendingSerial();
+            if (std::find(glNewer.begin(), glNewer.end(), t) == glNewer.end())
+                glNewer.push_back(t);
+        }
+}
+
+bool DeviceContext::FillGl(Texture2D* texture, bool depth, const float value[4])
+{
+    (void)depth;
+    if (!OwnerDevice()->UsesGl() || texture->pixels.empty())
+        return false;
+    gl::Fill(*GlCopy(texture, true), value);
+    BeginPending();
+    texture->pendingUse = PendingSerial();
+    if (std::find(glNewer.begin(), glNewer.end(), texture) == glNewer.end())
+        glNewer.push_back(texture);
+    return true;
+}
+
+void DeviceContext::SyncGl()
+{
+    for (Texture2D* t : glNewer)
+        if (auto* copy = static_cast<gl::Texture*>(t->gpu.get()); copy && copy->gpuNewer)
+        {
+            gl::Read(*copy, t->pixels.data(), t->rowPitch);
+            t->contents = NewContents();
+            copy->stamp = t->contents;
+        }
+    glNewer.clear();
+}
+
+#else // without the GL executor
+
+std::shared_ptr<const void> TranslateForGl(const char*, const shader::Module&)
+{
+    return nullptr;
+}
+
+void DeviceContext::ExecuteGl(const raster::DrawCall&) {}
+
+bool DeviceContext::FillGl(Texture2D*, bool, const float*)
+{
+    return false;
+}
+
+void DeviceContext::SyncGl() {}
+
+#endif
+
+} // namespace platform::d3d11
+
+namespace platform::d3d11_testing
+{
+
+const char* DeviceExecutor(ID3D11Device* device)
+{
+    const auto* d = dynamic_cast<const d3d11::Device*>(d3d11::ObjectOf(device));
+    return d && d->UsesGl() ? "opengl" : "software";
+}
+
+std::uint64_t GlErrorCount()
+{
+#if VEKO_D3D11_WITH_GL
+    return gl::ErrorCount();
+#else
+    return 0;
+#endif
+}
+
+} // namespace platform::d3d11_testing

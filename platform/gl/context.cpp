@@ -1,0 +1,188 @@
+// The process's GL context: EGL without a surface (Mesa's surfaceless platform when EGL offers
+// it, the default display otherwise), OpenGL 3.3 core, made once at the first use.
+
+#include "functions.h"
+#include "gl/executor.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace platform::gl
+{
+
+namespace
+{
+
+struct State
+{
+    ContextInfo info;
+    Functions fn;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+
+std::atomic<std::uint64_t> errors{0};
+
+bool ClientExtension(const char* name)
+{
+    const char* list = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!list)
+        return false;
+    const std::size_t n = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+            return true;
+    return false;
+}
+
+bool ExtensionIn(const Functions& fn, const char* name)
+{
+    GLint count = 0;
+    fn.GetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+        if (const auto* e = reinterpret_cast<const char*>(fn.GetStringi(GL_EXTENSIONS, GLuint(i))))
+            if (std::strcmp(e, name) == 0)
+                return true;
+    return false;
+}
+
+bool SoftwareRenderer(const std::string& renderer)
+{
+    for (const char* name : {"llvmpipe", "softpipe", "Software", "software", "SWR", "swrast"})
+        if (renderer.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+void Open(State& s)
+{
+    ContextInfo& info = s.info;
+    if (ClientExtension("EGL_MESA_platform_surfaceless") ||
+        ClientExtension("EGL_EXT_platform_base"))
+    {
+        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay && ClientExtension("EGL_MESA_platform_surfaceless"))
+            s.display =
+                getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (s.display == EGL_NO_DISPLAY)
+        s.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (s.display == EGL_NO_DISPLAY || !eglInitialize(s.display, &major, &minor))
+    {
+        info.error = "no EGL display";
+        s.display = EGL_NO_DISPLAY;
+        return;
+    }
+    if (!eglBindAPI(EGL_OPENGL_API))
+    {
+        info.error = "EGL cannot bind OpenGL";
+        return;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 3,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    s.context = eglCreateContext(s.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    if (s.context == EGL_NO_CONTEXT ||
+        !eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context))
+    {
+        info.error = "no OpenGL 3.3 core context without a surface";
+        return;
+    }
+    bool loaded = true;
+#define PLATFORM_GL_LOAD(type, name)                                                               \
+    s.fn.name = reinterpret_cast<type>(eglGetProcAddress("gl" #name));                             \
+    loaded = loaded && s.fn.name;
+    PLATFORM_GL_FUNCTIONS(PLATFORM_GL_LOAD)
+#undef PLATFORM_GL_LOAD
+    if (!loaded)
+    {
+        info.error = "an OpenGL 3.3 entry point is missing";
+        return;
+    }
+    const auto* renderer = reinterpret_cast<const char*>(s.fn.GetString(GL_RENDERER));
+    const auto* version = reinterpret_cast<const char*>(s.fn.GetString(GL_VERSION));
+    info.renderer =
+        std::string(renderer ? renderer : "?") + ", OpenGL " + (version ? version : "?");
+    info.hardware = !SoftwareRenderer(info.renderer);
+    info.ok = true;
+    GLint glMajor = 0, glMinor = 0;
+    s.fn.GetIntegerv(GL_MAJOR_VERSION, &glMajor);
+    s.fn.GetIntegerv(GL_MINOR_VERSION, &glMinor);
+    // VEKO_GL_CLIP_CONTROL=0 leaves it unused, so that the other path can be tested too.
+    const char* clip = std::getenv("VEKO_GL_CLIP_CONTROL");
+    const bool clipAllowed = !(clip && std::strcmp(clip, "0") == 0);
+    if (clipAllowed && (glMajor * 10 + glMinor >= 45 || ExtensionIn(s.fn, "GL_ARB_clip_control")))
+        s.fn.ClipControl =
+            reinterpret_cast<PFNGLCLIPCONTROLPROC>(eglGetProcAddress("glClipControl"));
+    info.clipControl = s.fn.ClipControl != nullptr;
+    if (s.fn.ClipControl)
+        s.fn.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    s.fn.GetError(); // nothing before this point is the executor's
+}
+
+State& Get()
+{
+    // Lives as long as the process: GL copies of resources may go after every device.
+    static State* state = []
+    {
+        auto* s = new State;
+        Open(*s);
+        return s;
+    }();
+    return *state;
+}
+
+} // namespace
+
+const ContextInfo& Context()
+{
+    return Get().info;
+}
+
+const Functions& Fn()
+{
+    return Get().fn;
+}
+
+bool MakeCurrent()
+{
+    State& s = Get();
+    if (!s.info.ok)
+        return false;
+    if (eglGetCurrentContext() == s.context)
+        return true;
+    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) == EGL_TRUE;
+}
+
+bool HasExtension(const char* name)
+{
+    return ExtensionIn(Get().fn, name);
+}
+
+void CheckErrors(const char* what)
+{
+    for (GLenum e = Get().fn.GetError(); e != GL_NO_ERROR; e = Get().fn.GetError())
+    {
+        errors.fetch_add(1, std::memory_order_relaxed);
+        std::fprintf(stderr, "spryte: GL error 0x%04x after %s\n", unsigned(e), what);
+    }
+}
+
+std::uint64_t ErrorCount()
+{
+    return errors.load(std::memory_order_relaxed);
+}
+
+} // namespace platform::gl

@@ -1,0 +1,118 @@
+// The GL entry points the executor uses, fetched from EGL once the context exists, and the
+// error check that follows each call in debug builds.
+#pragma once
+
+#include <GL/glcorearb.h>
+
+namespace platform::gl
+{
+
+#define PLATFORM_GL_FUNCTIONS(X)                                                                   \
+    X(PFNGLGETSTRINGPROC, GetString)                                                               \
+    X(PFNGLGETSTRINGIPROC, GetStringi)                                                             \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv)                                                           \
+    X(PFNGLGETERRORPROC, GetError)                                                                 \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                                                   \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                                             \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                   \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                                     \
+    X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                                           \
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                                                             \
+    X(PFNGLVIEWPORTPROC, Viewport)                                                                 \
+    X(PFNGLSCISSORPROC, Scissor)                                                                   \
+    X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv)                                                       \
+    X(PFNGLCREATESHADERPROC, CreateShader)                                                         \
+    X(PFNGLDELETESHADERPROC, DeleteShader)                                                         \
+    X(PFNGLSHADERSOURCEPROC, ShaderSource)                                                         \
+    X(PFNGLCOMPILESHADERPROC, CompileShader)                                                       \
+    X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                           \
+    X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                                 \
+    X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                       \
+    X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                                                       \
+    X(PFNGLATTACHSHADERPROC, AttachShader)                                                         \
+    X(PFNGLLINKPROGRAMPROC, LinkProgram)                                                           \
+    X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                                                         \
+    X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)                                               \
+    X(PFNGLUSEPROGRAMPROC, UseProgram)                                                             \
+    X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)                                             \
+    X(PFNGLGETUNIFORMBLOCKINDEXPROC, GetUniformBlockIndex)                                         \
+    X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                                           \
+    X(PFNGLUNIFORM1IPROC, Uniform1i)                                                               \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                               \
+    X(PFNGLUNIFORM4FPROC, Uniform4f)                                                               \
+    X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                                                   \
+    X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                                             \
+    X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                                                   \
+    X(PFNGLGENBUFFERSPROC, GenBuffers)                                                             \
+    X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                                       \
+    X(PFNGLBINDBUFFERPROC, BindBuffer)                                                             \
+    X(PFNGLBUFFERDATAPROC, BufferData)                                                             \
+    X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                       \
+    X(PFNGLBINDBUFFERRANGEPROC, BindBufferRange)                                                   \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                           \
+    X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                                         \
+    X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                           \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)                                   \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)                                 \
+    X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                                                     \
+    X(PFNGLVERTEXATTRIBI4UIPROC, VertexAttribI4ui)                                                 \
+    X(PFNGLGENTEXTURESPROC, GenTextures)                                                           \
+    X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                     \
+    X(PFNGLBINDTEXTUREPROC, BindTexture)                                                           \
+    X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                       \
+    X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                             \
+    X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                       \
+    X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                           \
+    X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                                     \
+    X(PFNGLBINDSAMPLERPROC, BindSampler)                                                           \
+    X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                               \
+    X(PFNGLSAMPLERPARAMETERFVPROC, SamplerParameterfv)                                             \
+    X(PFNGLENABLEPROC, Enable)                                                                     \
+    X(PFNGLDISABLEPROC, Disable)                                                                   \
+    X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                                               \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)                                       \
+    X(PFNGLBLENDCOLORPROC, BlendColor)                                                             \
+    X(PFNGLCOLORMASKPROC, ColorMask)                                                               \
+    X(PFNGLDEPTHMASKPROC, DepthMask)                                                               \
+    X(PFNGLDEPTHFUNCPROC, DepthFunc)                                                               \
+    X(PFNGLDEPTHRANGEPROC, DepthRange)                                                             \
+    X(PFNGLCULLFACEPROC, CullFace)                                                                 \
+    X(PFNGLFRONTFACEPROC, FrontFace)                                                               \
+    X(PFNGLPOLYGONMODEPROC, PolygonMode)                                                           \
+    X(PFNGLPROVOKINGVERTEXPROC, ProvokingVertex)                                                   \
+    X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                             \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, DrawElementsBaseVertex)                                     \
+    X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                           \
+    X(PFNGLREADPIXELSPROC, ReadPixels)
+
+struct Functions
+{
+#define PLATFORM_GL_MEMBER(type, name) type name = nullptr;
+    PLATFORM_GL_FUNCTIONS(PLATFORM_GL_MEMBER)
+#undef PLATFORM_GL_MEMBER
+    PFNGLCLIPCONTROLPROC ClipControl = nullptr; // GL 4.5 or ARB_clip_control, when present
+};
+
+// The loaded entry points (valid once Context().ok).
+const Functions& Fn();
+// Makes the process's context current on this thread; false when there is none.
+bool MakeCurrent();
+// Reads glGetError, reports and counts what it finds; `what` names the call.
+void CheckErrors(const char* what);
+// Whether the context supports an extension.
+bool HasExtension(const char* name);
+
+} // namespace platform::gl
+
+// GLC(Name(args)): the call, followed in debug builds by an error check naming it.
+#ifndef NDEBUG
+#define GLC(call)                                                                                  \
+    do                                                                                             \
+    {                                                                                              \
+        ::platform::gl::Fn().call;                                                                 \
+        ::platform::gl::CheckErrors(#call);                                                        \
+    } while (0)
+#else
+#define GLC(call) ::platform::gl::Fn().call
+#endif

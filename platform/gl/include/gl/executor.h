@@ -1,0 +1,133 @@
+// The OpenGL executor of the device's draws.
+//
+// The device front end validates, keeps the bound state and owns the resources' bytes; this
+// module keeps GL copies of them (textures, buffers), translates the shader bytecode into GLSL
+// 330 and draws with GL. It takes the rasterizer's plain descriptors (raster/raster.h) for the
+// fixed-function states, so the device hands both executors the same values.
+//
+// One GL context serves the process (EGL without a surface); every call here makes it current
+// on the calling thread.
+#pragma once
+
+#include "raster/raster.h"
+#include "shader/bytecode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::gl
+{
+
+// The process's context, made at the first call: false when no OpenGL 3.3 core context could
+// be made. `renderer` is GL_RENDERER and GL_VERSION; `hardware` is false for Mesa's software
+// rasterizers (llvmpipe, softpipe) and other renderers that name themselves software.
+struct ContextInfo
+{
+    bool ok = false;
+    bool hardware = false;
+    bool clipControl = false; // upper-left origin, depth 0..1 (glClipControl)
+    std::string renderer;
+    std::string error; // why there is no context
+};
+const ContextInfo& Context();
+
+// GL errors raised so far (glGetError is read after each call in debug builds, after each
+// operation of the executor in every build); each is also reported on stderr.
+std::uint64_t ErrorCount();
+
+// A program translated into GLSL at shader creation (one translation per program).
+struct Program;
+// Null and a reason when the program cannot be translated.
+std::shared_ptr<const Program> Translate(const shader::Module& module, std::string* error);
+// The GLSL text of a translated program, composed for its partner (a vertex program's outputs
+// follow the pixel program's inputs); for tests and error messages.
+std::string VertexSource(const Program& vs, const Program* ps);
+std::string PixelSource(const Program& ps);
+
+// GL copies of the device's resources. A copy is current while `stamp` equals its resource's
+// contents serial; `gpuNewer` says the GL copy was drawn into since it was read back.
+// Destroying a copy releases its GL objects (later, on the context's thread, when destroyed
+// elsewhere).
+struct Texture
+{
+    Texture() = default;
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    ~Texture();
+    unsigned name = 0;
+    std::uint32_t width = 0, height = 0, format = 0;
+    std::uint64_t stamp = 0;
+    bool gpuNewer = false;
+};
+
+struct Buffer
+{
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer();
+    unsigned name = 0;
+    std::size_t size = 0;
+    std::uint64_t stamp = 0;
+};
+
+// Makes `texture` a width x height texture of `format` (R8G8B8A8, B8G8R8A8 or D32_FLOAT) and,
+// when `pixels` is given, fills it from rows of `pitch` bytes, top row first (GL row 0 is the
+// top row: texture coordinates and target rows need no flip).
+void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,
+            const void* pixels, std::uint32_t pitch);
+// Reads the texture back into rows of `pitch` bytes, top row first.
+void Read(Texture& texture, void* pixels, std::uint32_t pitch);
+// Sets every texel: colour targets to `rgba` (the UNORM values the device packed, as floats
+// k / 255, which GL converts back to k exactly), depth targets to rgba[0].
+void Fill(Texture& texture, const float rgba[4]);
+void Upload(Buffer& buffer, const void* bytes, std::size_t size);
+
+struct StageResources
+{
+    Buffer* constantBuffers[shader::kMaxConstantBuffers] = {};
+    // The buffers' bytes, for a buffer smaller than the program's block (padded with zeros).
+    const void* constantBytes[shader::kMaxConstantBuffers] = {};
+    std::size_t constantSizes[shader::kMaxConstantBuffers] = {};
+    Texture* textures[raster::kMaxBoundTextures] = {};
+    raster::SamplerDesc samplers[shader::kMaxSamplers];
+};
+
+struct VertexStream
+{
+    Buffer* buffer = nullptr;
+    std::uint32_t stride = 0, offset = 0;
+};
+
+// A draw's state: the rasterizer's descriptors with GL copies in place of memory views.
+struct DrawState
+{
+    const Program* vertexProgram = nullptr;
+    const Program* pixelProgram = nullptr; // null: depth only
+
+    raster::InputElement inputElements[raster::kMaxInputElements];
+    std::uint32_t inputElementCount = 0;
+    VertexStream streams[raster::kMaxVertexStreams];
+    Buffer* indexBuffer = nullptr;
+    std::uint32_t indexFormat = raster::format::R32_UINT;
+    std::uint32_t indexOffset = 0;
+    std::uint32_t topology = 4;
+
+    StageResources vs, ps;
+
+    raster::RasterDesc raster;
+    raster::Viewport viewport;
+    raster::BlendDesc blend;
+    float blendFactor[4] = {0, 0, 0, 0};
+    std::uint32_t sampleMask = 0xFFFFFFFFu; // one sample: without bit 0 nothing is drawn
+    raster::DepthDesc depth;
+
+    Texture* target = nullptr;
+    Texture* depthTarget = nullptr;
+};
+
+void Draw(const DrawState& state, const raster::DrawCall& call);
+
+} // namespace platform::gl

@@ -74,6 +74,9 @@ protected:
     void SetUp() override
     {
         D3D::SetUp();
+        if (OnGl())
+            GTEST_SKIP()
+                << "the draw list is the software rasterizer's; the GL executor keeps none";
         const auto vsCode = Bytecode(kVs), psCode = Bytecode(kPs), flatCode = Bytecode(kFlatPs);
         ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs), S_OK);
         ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, &ps), S_OK);
@@ -222,11 +225,7 @@ protected:
             if (i == kMiddle)
             {
                 // The draws so far wait (several threads) or are done (one).
-                // (The GL executor keeps no list: its draws are queued in GL.)
-                if (!OnGl())
-                {
-                    EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
-                }
+                EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
                 between();
             }
         }
@@ -461,8 +460,6 @@ TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
     // leaves the earlier draws waiting.
     if (t::SetRasterThreads(~0u) < 2)
         GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
-    if (OnGl())
-        GTEST_SKIP() << "the GL executor keeps no list of draws";
     BindAll(0);
     for (int i = 0; i < 50; ++i)
         DrawSprite(i);

@@ -2,8 +2,8 @@
 
 #include <spryte/Platform.h>
 
-#include "platform/d3d11_testing.h"
-#include "platform/debug_output.h"
+#include <spryte/testing/d3d11_testing.h>
+#include <spryte/testing/debug_output.h>
 
 #include <cstdio>
 #include <cstdlib>

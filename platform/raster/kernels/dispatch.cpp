@@ -56,7 +56,15 @@ std::atomic<const KernelSet*>& Active()
     return active;
 }
 
-std::atomic<std::uint64_t> gKernelDraws{0};
+// Counted by every thread for every tile of a draw: one counter per cache line, a thread
+// keeps to one of them.
+struct alignas(64) DrawCounter
+{
+    std::atomic<std::uint64_t> n{0};
+};
+constexpr int kCounters = 16;
+DrawCounter gKernelDraws[kCounters];
+std::atomic<unsigned> gNextCounter{0};
 
 } // namespace
 
@@ -104,12 +112,17 @@ const KernelSet* ActiveKernels()
 
 std::uint64_t KernelDrawCount()
 {
-    return gKernelDraws.load(std::memory_order_relaxed);
+    std::uint64_t sum = 0;
+    for (const DrawCounter& c : gKernelDraws)
+        sum += c.n.load(std::memory_order_relaxed);
+    return sum;
 }
 
 void CountKernelDraw()
 {
-    gKernelDraws.fetch_add(1, std::memory_order_relaxed);
+    thread_local const unsigned mine =
+        gNextCounter.fetch_add(1, std::memory_order_relaxed) % kCounters;
+    gKernelDraws[mine].n.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace platform::raster::kernels

@@ -9,7 +9,8 @@ packages=(
     libsdl2-dev libpng-dev libx11-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev libglm-dev
     xvfb x11-apps xdotool
-    # The side-by-side benchmark's OpenGL anchor: EGL without a surface on Mesa's llvmpipe.
+    # The GL executor and the side-by-side benchmark's OpenGL anchor: EGL without a surface on
+    # Mesa's llvmpipe (the tests run the device and frame tests on it).
     libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
 )
 

@@ -430,6 +430,61 @@ std::vector<Scene> Scenes()
                                   r.Sprite(view, Sampler(filter, address), 2.25f, 1.25f, 61.75f,
                                            30.75f, -1.3f, -1.2f, 2.3f, 2.2f);
                               }});
+    // Bytes written on the processor's side between draws: the target drawn so far is read back
+    // first, and the draw after it sees the written texels.
+    scenes.push_back({"update of the target between draws", 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                      [](Rig& r)
+                      {
+                          r.Colour(0.8f, 0.4f, 0.123f, 1.0f);
+                          r.Flat(kTriangles);
+                          std::vector<std::uint32_t> box(12 * 6);
+                          for (std::size_t i = 0; i < box.size(); ++i)
+                              box[i] = 0xFF000000u | std::uint32_t(i * 0x030507u);
+                          const D3D11_BOX where{6, 8, 0, 18, 14, 1};
+                          r.context->UpdateSubresource(r.target, 0, &where, box.data(), 12 * 4, 0);
+                          r.Blend(true, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA,
+                                  D3D11_BLEND_OP_ADD);
+                          r.Colour(0.2f, 0.9f, 0.3f, 0.5f);
+                          r.Flat({{1.25f, 6.25f, 0}, {30.75f, 9.25f, 0}, {12.5f, 20.75f, 0}});
+                      }});
+    // A texture drawn into, then sampled: on GL the drawn copy is sampled as it is.
+    scenes.push_back(
+        {"drawn texture sampled", 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+         [](Rig& r)
+         {
+             Ptr<ID3D11Texture2D> canvas(
+                 r.Texture(kW, kH, DXGI_FORMAT_B8G8R8A8_UNORM,
+                           D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE));
+             Ptr<ID3D11RenderTargetView> canvasTarget;
+             Ptr<ID3D11ShaderResourceView> canvasView;
+             EXPECT_EQ(r.device->CreateRenderTargetView(canvas, nullptr, &canvasTarget), S_OK);
+             EXPECT_EQ(r.device->CreateShaderResourceView(canvas, nullptr, &canvasView), S_OK);
+             const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+             r.context->ClearRenderTargetView(canvasTarget, grey);
+             r.context->OMSetRenderTargets(1, &canvasTarget.p, nullptr);
+             r.Colour(1.0f, 0.2f, 0.6f, 1.0f);
+             r.Flat(kTriangles);
+             r.context->OMSetRenderTargets(1, &r.rtv.p, nullptr);
+             r.Sprite(canvasView,
+                      Sampler(D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_WRAP), 0.25f,
+                      0.25f, 63.75f, 31.75f, 0.5f, 0.0f, 1.5f, 1.0f);
+         }});
+    // A drawn target copied into another texture, which is then sampled.
+    scenes.push_back(
+        {"copied target sampled", 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+         [](Rig& r)
+         {
+             r.Colour(0.1f, 0.8f, 0.7f, 1.0f);
+             r.Flat(kTriangles);
+             Ptr<ID3D11Texture2D> copy(
+                 r.Texture(kW, kH, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE));
+             r.context->CopyResource(copy, r.target);
+             Ptr<ID3D11ShaderResourceView> view;
+             EXPECT_EQ(r.device->CreateShaderResourceView(copy, nullptr, &view), S_OK);
+             r.Colour(1, 1, 1, 1);
+             r.Sprite(view, Sampler(D3D11_FILTER_MIN_MAG_MIP_POINT, D3D11_TEXTURE_ADDRESS_MIRROR),
+                      8.25f, 4.25f, 56.75f, 28.75f, -0.25f, -0.5f, 1.25f, 1.5f);
+         }});
     scenes.push_back(
         {"sprite tinted and blended", 1, DXGI_FORMAT_B8G8R8A8_UNORM,
          [](Rig& r)

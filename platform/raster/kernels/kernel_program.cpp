@@ -211,6 +211,8 @@ KernelProgram BuildKernelProgram(const Program::Impl& p)
     k.inputs.erase(std::remove_if(k.inputs.begin(), k.inputs.end(), unused), k.inputs.end());
     k.uniforms.erase(std::remove_if(k.uniforms.begin(), k.uniforms.end(), unused),
                      k.uniforms.end());
+    if (k.inputs.size() > kMaxKernelInputs)
+        return KernelProgram{};
     k.slotCount = slots;
     k.usable = true;
     return k;

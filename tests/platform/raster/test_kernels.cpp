@@ -602,3 +602,63 @@ add o0, v0.xyzw, v1.xxyy
         EXPECT_TRUE(result[0] == result[1]) << static_cast<int>(t);
     }
 }
+
+TEST(Kernels, ProgramsWithMoreInputsThanAKernelTakesAreDrawnByTheGeneralPath)
+{
+    // 9 inputs of 4 components, all read: more than kMaxKernelInputs.
+    KernelTargetGuard guard;
+    constexpr int kInputs = 9;
+    static_assert(kInputs * 4 > static_cast<int>(kernels::kMaxKernelInputs));
+    std::string vsText = "vs_4_0\ninput POSITION 0 v0 xyzw float\ninput COLOR 0 v1 xyzw float\n"
+                         "output SV_Position 0 o0 xyzw float position\n";
+    std::string psText = "ps_4_0\n";
+    for (int i = 0; i < kInputs; ++i)
+    {
+        vsText +=
+            "output TEXCOORD " + std::to_string(i) + " o" + std::to_string(i + 1) + " xyzw float\n";
+        psText +=
+            "input TEXCOORD " + std::to_string(i) + " v" + std::to_string(i) + " xyzw float\n";
+    }
+    vsText += "mov o0, v0\n";
+    for (int i = 0; i < kInputs; ++i)
+        vsText += "mul o" + std::to_string(i + 1) + ", v1, l(" + std::to_string(0.1 * (i + 1)) +
+                  ", 0.5, 0.25, 1)\n";
+    psText += "output SV_Target 0 o0 xyzw float target\ntemps 1\nmul r0, v0, l(0.1, 0.1, 0.1, "
+              "0.1)\n";
+    for (int i = 1; i < kInputs; ++i)
+        psText += "mad r0, v" + std::to_string(i) + ".wzyx, l(0.05, 0.05, 0.05, 0.05), r0\n";
+    psText += "mov o0, r0\n";
+    const auto vs = Program(vsText);
+    const auto ps = Program(psText);
+    ASSERT_TRUE(vs && ps);
+    EXPECT_FALSE(ps->impl().kernel.usable);
+    constexpr std::uint32_t kW = 24, kH = 20;
+    const float tri[] = {-1,   -1,   0,    1, 0.2f,  0.4f, 0.6f, 0.8f, 1,    -1,   0,    1,
+                         0.9f, 0.1f, 0.3f, 1, -0.5f, 1,    0,    1,    0.5f, 0.7f, 0.2f, 0.4f};
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(tri), sizeof tri, 32, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    std::vector<std::uint8_t> results[2];
+    for (int way = 0; way < 2; ++way)
+    {
+        kernels::SetKernelTarget(way == 0 ? kernels::KernelTarget::Off
+                                          : kernels::BestKernelTarget());
+        const std::uint64_t before = kernels::KernelDrawCount();
+        results[way].assign(kW * kH * 4, 0);
+        s.target = {results[way].data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        raster::Rasterizer r;
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        EXPECT_EQ(kernels::KernelDrawCount(), before);
+    }
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < results[0].size(); i += 4)
+        drawn += results[0][i + 3] != 0;
+    EXPECT_GT(drawn, kW * kH / 4);
+    EXPECT_TRUE(results[0] == results[1]);
+}

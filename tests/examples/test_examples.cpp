@@ -234,8 +234,9 @@ TEST_P(ShowcaseGolden, Frame120IsPixelExact)
 {
     const GoldenCase& c = GetParam();
     Scratch scratch(std::string("golden_") + c.name);
-    const Result r =
-        RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png", c.env);
+    // The software device, whatever GPU the machine has: its pixels are the golden ones.
+    const Result r = RunExample(scratch.path, "showcase", "--frames 120 --save-last-frame last.png",
+                                std::string("VEKO_DEVICE=software ") + c.env);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("showcase: 120 frames in "), std::string::npos) << r.out;
 

@@ -134,10 +134,20 @@ std::int32_t Step(std::int32_t count, int by)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) +
                                      static_cast<std::uint32_t>(by));
 }
+
+// Trackers run while a library loads or unloads, in the middle of the caller's code (dlopen,
+// exit): what they do leaves the caller's errno as it was.
+struct KeepErrno
+{
+    KeepErrno() : saved(errno) {}
+    ~KeepErrno() { errno = saved; }
+    int saved;
+};
 } // namespace
 
 LoadTracker::LoadTracker()
 {
+    const KeepErrno keep;
     ++liveTrackers;
     bool firstAttach = false;
     {
@@ -174,6 +184,7 @@ LoadTracker::LoadTracker()
 
 LoadTracker::~LoadTracker()
 {
+    const KeepErrno keep;
     --liveTrackers;
     LockedFolder folder(false);
     if (folder.state != LockedFolder::State::Locked)

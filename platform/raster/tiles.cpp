@@ -77,11 +77,14 @@ void FillTile(const DeferredDraw& f, std::uint32_t tx, std::uint32_t ty)
     const std::uint32_t x0 = tx * kTileSize, y0 = ty * kTileSize;
     const std::uint32_t x1 = std::min<std::uint32_t>(x0 + kTileSize, t.width);
     const std::uint32_t y1 = std::min<std::uint32_t>(y0 + kTileSize, t.height);
+    const std::size_t bytes = std::size_t{x1 - x0} * 4;
     for (std::uint32_t y = y0; y < y1; ++y)
     {
+        // The texel, then ever longer copies of what is filled so far.
         std::uint8_t* row = t.data + std::size_t{y} * t.pitch + std::size_t{x0} * 4;
-        for (std::uint32_t x = x0; x < x1; ++x, row += 4)
-            std::memcpy(row, &f.fillValue, 4);
+        std::memcpy(row, &f.fillValue, 4);
+        for (std::size_t done = 4; done < bytes; done *= 2)
+            std::memcpy(row + done, row, std::min(done, bytes - done));
     }
 }
 

@@ -3,9 +3,14 @@
 // the two ways a frame loop ends, an Escape key typed through XTest and the close request a
 // window manager sends.
 
+#include <spryte/testing/d3d11_testing.h>
 #include <spryte/testing/surface.h>
 #include <spryte/testing/user_testing.h>
 #include <spryte/Platform.h>
+#include <spryte/winapi/d3d11.h>
+#include <spryte/winapi/dxgi.h>
+
+#include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines short macro names such as None and Bool.
@@ -405,6 +410,145 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
         XDestroyImage(image);
     }
     EXPECT_EQ(mismatches, 0) << "the screen does not show the presented frame";
+}
+
+// The GL executor (forced, on Mesa's software GL) draws into the swap chain of a real window:
+// a red clear and a green triangle over the window's top-left half must reach the screen.
+TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
+{
+#if !E2E_WITH_GL
+    GTEST_SKIP() << "this build has no GL executor";
+#endif
+    HWND hwnd = OpenWindow();
+    ASSERT_NE(hwnd, nullptr);
+    const ::Window xwindow = FindXWindow();
+    ASSERT_NE(xwindow, 0u);
+    setenv("VEKO_DEVICE", "opengl", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    DXGI_SWAP_CHAIN_DESC sd{};
+    sd.BufferDesc = {UINT(kWidth),
+                     UINT(kHeight),
+                     {60, 1},
+                     DXGI_FORMAT_R8G8B8A8_UNORM,
+                     DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
+                     DXGI_MODE_SCALING_UNSPECIFIED};
+    sd.SampleDesc = {1, 0};
+    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sd.BufferCount = 2;
+    sd.OutputWindow = hwnd;
+    sd.Windowed = TRUE;
+    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    IDXGISwapChain* chain = nullptr;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+    ASSERT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level,
+                                            1, D3D11_SDK_VERSION, &sd, &chain, &device, nullptr,
+                                            &context),
+              S_OK);
+    unsetenv("VEKO_DEVICE");
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    EXPECT_STREQ(platform::d3d11_testing::DeviceExecutor(device), "opengl");
+
+    std::vector<std::uint8_t> vsCode, psCode;
+    std::string errors;
+    ASSERT_TRUE(platform::shader::Assemble("vs_4_0\n"
+                                           "input POSITION 0 v0 xy float\n"
+                                           "output SV_Position 0 o0 xyzw float position\n"
+                                           "mov o0.xy, v0.xyxx\n"
+                                           "mov o0.zw, l(0, 0, 0, 1.0)\n"
+                                           "ret\n",
+                                           vsCode, errors))
+        << errors;
+    ASSERT_TRUE(platform::shader::Assemble("ps_4_0\n"
+                                           "output SV_Target 0 o0 xyzw float target\n"
+                                           "mov o0, l(0, 1.0, 0, 1.0)\n"
+                                           "ret\n",
+                                           psCode, errors))
+        << errors;
+    ID3D11VertexShader* vs = nullptr;
+    ID3D11PixelShader* ps = nullptr;
+    ID3D11InputLayout* layout = nullptr;
+    ID3D11Buffer* vb = nullptr;
+    ID3D11Texture2D* back = nullptr;
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs), S_OK);
+    ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, &ps), S_OK);
+    const D3D11_INPUT_ELEMENT_DESC element{
+        "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
+    ASSERT_EQ(device->CreateInputLayout(&element, 1, vsCode.data(), vsCode.size(), &layout), S_OK);
+    // Clip space: the top-left half of the window, clockwise on the screen.
+    const float corners[6] = {-1, 1, 1, 1, -1, -1};
+    D3D11_BUFFER_DESC bd{};
+    bd.ByteWidth = sizeof corners;
+    bd.Usage = D3D11_USAGE_DEFAULT;
+    bd.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+    const D3D11_SUBRESOURCE_DATA init{corners, 0, 0};
+    ASSERT_EQ(device->CreateBuffer(&bd, &init, &vb), S_OK);
+    ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back)), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(back, nullptr, &rtv), S_OK);
+
+    struct Probe
+    {
+        int x, y;
+        unsigned long red, green, blue;
+    };
+    const Probe probes[] = {{10, 10, 0, 255, 0},
+                            {300, 50, 0, 255, 0},
+                            {50, 250, 0, 255, 0},
+                            {390, 290, 255, 0, 0},
+                            {250, 200, 255, 0, 0}};
+    int mismatches = -1;
+    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt)
+    {
+        while (PeekMessageA(&record_, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&record_);
+        const float red[4] = {1, 0, 0, 1};
+        context->OMSetRenderTargets(1, &rtv, nullptr);
+        context->ClearRenderTargetView(rtv, red);
+        const D3D11_VIEWPORT vp{0, 0, float(kWidth), float(kHeight), 0, 1};
+        context->RSSetViewports(1, &vp);
+        const UINT stride = 8, offset = 0;
+        context->IASetVertexBuffers(0, 1, &vb, &stride, &offset);
+        context->IASetInputLayout(layout);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        context->VSSetShader(vs, nullptr, 0);
+        context->PSSetShader(ps, nullptr, 0);
+        context->Draw(3, 0);
+        chain->Present(1, 0);
+        XSync(x_, False);
+        XImage* image = XGetImage(x_, xwindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const auto channel = [](unsigned long pixel, unsigned long mask)
+        {
+            int shift = 0;
+            while (mask && !(mask & 1))
+                mask >>= 1, ++shift;
+            return mask ? ((pixel >> shift) & mask) * 255 / mask : 0;
+        };
+        mismatches = 0;
+        for (const Probe& p : probes)
+        {
+            const unsigned long pixel = XGetPixel(image, p.x, p.y);
+            if (channel(pixel, image->red_mask) != p.red ||
+                channel(pixel, image->green_mask) != p.green ||
+                channel(pixel, image->blue_mask) != p.blue)
+                ++mismatches;
+        }
+        XDestroyImage(image);
+    }
+    EXPECT_EQ(mismatches, 0) << "the screen does not show the GL executor's frame";
+    rtv->Release();
+    back->Release();
+    vb->Release();
+    layout->Release();
+    ps->Release();
+    vs->Release();
+    context->Release();
+    chain->Release();
+    device->Release();
+    EXPECT_EQ(platform::d3d11_testing::LiveObjectCount(), 0u);
+    EXPECT_EQ(platform::d3d11_testing::GlErrorCount(), 0u);
 }
 
 TEST_F(SdlWindow, TypedKeysGiveTheirCharactersOnceAndEscapeEndsTheLoop)

@@ -135,7 +135,13 @@ gl::Texture* GlCopy(Texture2D* t, bool discard = false)
     return copy.get();
 }
 
-gl::Buffer* GlCopy(Buffer* b)
+// How far past its end a buffer's GL copy is padded with zeros for a draw that reads there.
+constexpr std::uint64_t kMaxPadding = 16u << 20;
+
+// The GL copy of a buffer, current with its bytes and at least `minimum` bytes long: a draw
+// that reads past the buffer reads zeros there, as on the software device, instead of
+// whatever GL would give (or fault on) outside a buffer.
+gl::Buffer* GlCopy(Buffer* b, std::size_t minimum = 0)
 {
     auto copy = std::static_pointer_cast<gl::Buffer>(b->gpu);
     if (!copy)
@@ -143,12 +149,50 @@ gl::Buffer* GlCopy(Buffer* b)
         copy = std::make_shared<gl::Buffer>();
         b->gpu = copy;
     }
-    if (copy->stamp != b->contents || !copy->name)
+    if (copy->stamp != b->contents || !copy->name || copy->size < minimum)
     {
-        gl::Upload(*copy, b->bytes.data(), b->bytes.size());
+        if (minimum > b->bytes.size())
+        {
+            std::vector<std::uint8_t> padded(minimum, 0);
+            std::memcpy(padded.data(), b->bytes.data(), b->bytes.size());
+            gl::Upload(*copy, padded.data(), padded.size());
+        }
+        else
+            gl::Upload(*copy, b->bytes.data(), b->bytes.size());
         copy->stamp = b->contents;
     }
     return copy.get();
+}
+
+// The largest vertex id a draw reads (0 for an empty draw); indices outside the index buffer
+// read as 0.
+std::uint64_t LastVertex(const Buffer* indices, DXGI_FORMAT format, UINT offset,
+                         const raster::DrawCall& call)
+{
+    if (call.count == 0)
+        return 0;
+    if (!call.indexed)
+        return std::uint64_t(call.start) + call.count - 1;
+    const std::size_t size = format == DXGI_FORMAT_R16_UINT ? 2 : 4;
+    std::uint64_t last = 0;
+    for (std::uint64_t i = call.start; indices && i < std::uint64_t(call.start) + call.count; ++i)
+    {
+        const std::uint64_t at = offset + i * size;
+        std::uint32_t index = 0;
+        if (at + size <= indices->bytes.size())
+        {
+            if (size == 2)
+            {
+                std::uint16_t shortIndex;
+                std::memcpy(&shortIndex, indices->bytes.data() + at, 2);
+                index = shortIndex;
+            }
+            else
+                std::memcpy(&index, indices->bytes.data() + at, 4);
+        }
+        last = std::max(last, index + std::uint64_t(std::max(call.baseVertex, 0)));
+    }
+    return last;
 }
 
 raster::SamplerDesc SamplerOf(const SamplerState* s)
@@ -196,6 +240,8 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
         if (!d.pixelProgram)
             return;
     }
+    const std::uint64_t lastVertex = LastVertex(call.indexed ? s.indexBuffer.Get() : nullptr,
+                                                s.indexFormat, s.indexOffset, call);
     if (const InputLayout* layout = s.inputLayout.Get())
     {
         // Offsets as the layout resolved them: an appended element follows the previous
@@ -209,8 +255,8 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
             const UINT offset = e.alignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT
                                     ? slotEnd[e.inputSlot]
                                     : e.alignedByteOffset;
-            slotEnd[e.inputSlot] =
-                offset + raster::VertexFormatSize(static_cast<std::uint32_t>(e.format));
+            const UINT size = raster::VertexFormatSize(static_cast<std::uint32_t>(e.format));
+            slotEnd[e.inputSlot] = offset + size;
             d.inputElements[d.inputElementCount++] =
                 raster::InputElement{e.semanticName.c_str(),
                                      e.semanticIndex,
@@ -218,17 +264,27 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
                                      e.inputSlot,
                                      offset,
                                      e.inputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA};
-            if (Buffer* b = s.vertexBuffers[e.inputSlot].buffer.Get();
-                b && e.inputSlot < raster::kMaxVertexStreams)
+            const VertexBufferBinding& vb = s.vertexBuffers[e.inputSlot];
+            // Per-instance elements and a stride of 0 read the first element only.
+            const std::uint64_t last =
+                e.inputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA || vb.stride == 0 ? 0
+                                                                                    : lastVertex;
+            const std::uint64_t end = vb.offset + offset + last * vb.stride + size;
+            // Past the padding allowed the element reads zero for every vertex (an attribute
+            // without a buffer).
+            if (Buffer* b = vb.buffer.Get(); b && e.inputSlot < raster::kMaxVertexStreams &&
+                                             end <= b->bytes.size() + kMaxPadding)
                 d.streams[e.inputSlot] =
-                    gl::VertexStream{GlCopy(b), s.vertexBuffers[e.inputSlot].stride,
-                                     s.vertexBuffers[e.inputSlot].offset};
+                    gl::VertexStream{GlCopy(b, std::size_t(end)), vb.stride, vb.offset};
         }
     }
     if (call.indexed)
     {
-        if (Buffer* ib = s.indexBuffer.Get())
-            d.indexBuffer = GlCopy(ib);
+        const std::uint64_t end =
+            std::uint64_t(s.indexOffset) + (std::uint64_t(call.start) + call.count) *
+                                               (s.indexFormat == DXGI_FORMAT_R16_UINT ? 2 : 4);
+        if (Buffer* ib = s.indexBuffer.Get(); ib && end <= ib->bytes.size() + kMaxPadding)
+            d.indexBuffer = GlCopy(ib, std::size_t(end));
         d.indexFormat = static_cast<std::uint32_t>(s.indexFormat);
         d.indexOffset = s.indexOffset;
     }

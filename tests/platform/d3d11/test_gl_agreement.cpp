@@ -430,6 +430,32 @@ std::vector<Scene> Scenes()
                                   r.Sprite(view, Sampler(filter, address), 2.25f, 1.25f, 61.75f,
                                            30.75f, -1.3f, -1.2f, 2.3f, 2.2f);
                               }});
+    // Draws that read past their buffers: vertices past the vertex buffer and indices past the
+    // index buffer read zero (a vertex at the top-left corner, index 0).
+    scenes.push_back({"vertices and indices past their buffers", 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                      [](Rig& r)
+                      {
+                          const Vertex v[5] = {{30.25f, 2.75f, 0},
+                                               {61.75f, 12.25f, 0},
+                                               {35.25f, 30.75f, 0},
+                                               {20.75f, 30.25f, 0},
+                                               {9.25f, 14.75f, 0}};
+                          Ptr<ID3D11Buffer> vb(r.MakeBuffer(v, sizeof v, D3D11_BIND_VERTEX_BUFFER));
+                          const UINT stride = sizeof(Vertex), offset = 0;
+                          r.context->IASetVertexBuffers(0, 1, &vb.p, &stride, &offset);
+                          r.context->IASetInputLayout(r.flatLayout);
+                          r.context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+                          r.context->VSSetShader(r.flatVs, nullptr, 0);
+                          r.context->PSSetShader(r.flatPs, nullptr, 0);
+                          r.Colour(0.9f, 0.3f, 0.3f, 1);
+                          r.context->Draw(6, 0); // the sixth vertex lies past the buffer
+                          const UINT indices[5] = {0, 1, 2, 3, 4};
+                          Ptr<ID3D11Buffer> ib(
+                              r.MakeBuffer(indices, sizeof indices, D3D11_BIND_INDEX_BUFFER));
+                          r.context->IASetIndexBuffer(ib, DXGI_FORMAT_R32_UINT, 0);
+                          r.Colour(0.3f, 0.3f, 0.9f, 1);
+                          r.context->DrawIndexed(6, 0, 0); // the sixth index lies past the buffer
+                      }});
     // Bytes written on the processor's side between draws: the target drawn so far is read back
     // first, and the draw after it sees the written texels.
     scenes.push_back({"update of the target between draws", 1, DXGI_FORMAT_R8G8B8A8_UNORM,

@@ -225,6 +225,9 @@ private:
     // Records a clear (every texel of `texture` set to the 4 bytes at `texel`) when draws are
     // recorded; false when it is to be done at once.
     bool RecordFill(Texture2D* texture, bool depth, const void* texel); // pipeline.cpp
+    // Hands the draw to this thread's rasterizer at once (one rasterizer thread).
+    void DrawNow(const raster::DrawCall& call, std::uint32_t parts, bool streams,
+                 bool stages); // pipeline.cpp
     // Something is pending from now on (marks take a new serial), or nothing any more (the
     // list was executed: the marks no longer hold).
     void BeginPending(); // pipeline.cpp

@@ -295,6 +295,9 @@ struct DrawCache
     // keeps it), and the copies of constant buffers the list holds, per stage and slot.
     raster::DrawList list;
     raster::PipelineState recorded;
+    // Drawing at once (one thread): the state of the last draw, by which the next gets a new
+    // stateKey or keeps it.
+    raster::PipelineState lastDrawn;
     struct Kept
     {
         const Buffer* buffer = nullptr;
@@ -456,8 +459,7 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         Record(call, parts, streamsMarked, stagesMarked);
         return;
     }
-    FlushPending(); // what was recorded while there were threads comes first
-    ThreadRasterizer().Draw(r, call);
+    DrawNow(call, parts, streamsMarked, stagesMarked);
 }
 
 namespace
@@ -468,6 +470,7 @@ namespace
 std::mutex pendingLock;
 std::vector<DeviceContext*> pendingContexts;
 std::atomic<std::uint64_t> pendingSerials{0};
+std::atomic<std::uint64_t> drawKeys{0};
 
 } // namespace
 
@@ -520,10 +523,26 @@ bool RecordedDiffers(const raster::PipelineState& r, const raster::PipelineState
 
 } // namespace
 
+void DeviceContext::DrawNow(const raster::DrawCall& call, std::uint32_t parts, bool streams,
+                            bool stages)
+{
+    FlushPending(); // what was recorded while there were threads comes first
+    DrawCache& c = *cache;
+    // A new key when the state differs from the last draw's (the constant buffers aside), so
+    // that the rasterizer keeps its pixel setup from draw to draw otherwise.
+    if (c.r.stateKey == 0 || RecordedDiffers(c.r, c.lastDrawn, parts, streams, stages))
+    {
+        c.r.stateKey = drawKeys.fetch_add(1, std::memory_order_relaxed) + 1;
+        std::memcpy(static_cast<void*>(&c.lastDrawn), &c.r, sizeof c.r);
+    }
+    ThreadRasterizer().Draw(c.r, call);
+}
+
 void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bool streams,
                            bool stages)
 {
     DrawCache& c = *cache;
+    c.r.stateKey = 0; // the marks go to the recording: the next draw at once takes a new key
     raster::DrawList& list = c.list;
     const raster::PipelineState& r = c.r;
     if (!list.HasState() || RecordedDiffers(r, c.recorded, parts, streams, stages))

@@ -223,8 +223,10 @@ struct Rasterizer::Impl
     const StageBindings* vsB = nullptr;
     const StageBindings* psB = nullptr;
     StageBindings vsLocal, psLocal;
-    std::uint64_t localOf = 0;    // the recorded state the copies come from (0: none)
-    std::uint64_t pixelReady = 0; // the recorded state the pixel setup was made for (0: none)
+    std::uint64_t localOf = 0; // the recorded state the copies come from (0: none)
+    // The state the draw's pixel setup belongs to (a recorded state's serial, the caller's
+    // stateKey, 0: unknown), and the one the current pixel setup was made for.
+    std::uint64_t pixelKey = 0, pixelReady = 0;
     // Deferred draws: the tiles each primitive may touch, and the tile being drawn.
     const TileBox* primBoxes = nullptr;
     std::uint32_t tileX = 0, tileY = 0;
@@ -523,7 +525,7 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
             changed |= PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
         }
         kernelStale = kernelStale || changed;
-        pixelSetup = changed || localOf == 0 || pixelReady != localOf;
+        pixelSetup = changed || pixelKey == 0 || pixelReady != pixelKey;
     }
     if (pixelSetup)
     {
@@ -579,7 +581,7 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
     if (pixelSetup)
     {
         SetupKernel();
-        pixelReady = localOf;
+        pixelReady = pixelKey;
     }
     return true;
 }
@@ -781,6 +783,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     st = &state;
     vsB = &state.vs;
     psB = &state.ps;
+    pixelKey = state.stateKey;
     if (!state.vertexProgram || call.count == 0 || !(state.sampleMask & 1))
         return;
     if (!SetupDraw())
@@ -965,7 +968,7 @@ void Rasterizer::Impl::RunBand(const Impl& master, const float* records, std::ui
     st = master.st;
     vsB = master.vsB;
     psB = master.psB;
-    localOf = pixelReady = 0; // not a recorded draw's bindings
+    localOf = pixelKey = pixelReady = 0; // not a recorded draw's bindings
     if (!SetupDraw(false, true))
         return;
     clipY0 = std::max(clipY0, top);
@@ -996,6 +999,7 @@ void Rasterizer::Impl::Bind(const DeferredDraw& d)
     views(psLocal.constantBuffers, d.psConstants, d.psCount);
     vsB = &vsLocal;
     psB = &psLocal;
+    pixelKey = d.stateSerial;
 }
 
 namespace

@@ -186,14 +186,20 @@ protected:
         context->OMSetBlendState(blend, nullptr, 0xFFFFFFFFu);
     }
 
-    // Sprite `i`: its place (UpdateSubresource) and tint (Map with WRITE_DISCARD), then its draw.
-    void DrawSprite(int i)
+    // Sprite `i`: its place (UpdateSubresource) and tint (Map with WRITE_DISCARD, unless
+    // `ownTint` is false: then the tint stays), then its draw.
+    void DrawSprite(int i, bool ownTint = true)
     {
         std::mt19937 rng(1000 + i);
         std::uniform_real_distribution<float> size(1.0f, 40.0f), at(-1.1f, 1.1f), c(0.0f, 1.0f);
         const float s = size(rng);
         const float placeRow[4] = {s / kW, s * 1.3f / kH, at(rng), at(rng)};
         context->UpdateSubresource(place, 0, nullptr, placeRow, 0, 0);
+        if (!ownTint)
+        {
+            context->DrawIndexed(6, 0, 0);
+            return;
+        }
         D3D11_MAPPED_SUBRESOURCE m{};
         ASSERT_EQ(context->Map(tint, 0, D3D11_MAP_WRITE_DISCARD, 0, &m), S_OK);
         const float tintRow[4] = {c(rng) + 0.2f, c(rng) + 0.2f, c(rng) + 0.2f, c(rng)};
@@ -435,15 +441,16 @@ TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
         BindAll(0);
         const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
         context->ClearRenderTargetView(rtvs[0], grey);
+        // Odd rounds keep one tint: then nothing but the state tells the draws apart.
         int k = 0;
         for (int round = 0; round < 6; ++round)
             for (const Change& change : changes)
             {
                 change(true);
                 for (int i = 0; i < 4; ++i)
-                    DrawSprite(k++);
+                    DrawSprite(k++, round % 2 == 0);
                 change(false);
-                DrawSprite(k++);
+                DrawSprite(k++, round % 2 == 0);
             }
         EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
         return ReadBack(targets[0]);

@@ -210,6 +210,11 @@ struct PipelineState
 
     RenderTarget target;
     DepthTarget depthTarget;
+
+    // Non-zero: a draw whose key is that of the draw before it on the same rasterizer has the
+    // same state but for what its constant buffers hold (which the rasterizer compares), so
+    // the pixel setup (output merger, folded kernel) of that draw holds.
+    std::uint64_t stateKey = 0;
 };
 
 struct DrawCall

@@ -37,7 +37,9 @@ struct Executor
                         std::uint32_t, std::uint32_t>,
              GLuint>
         samplers;
-    GLuint vao = 0, drawFramebuffer = 0, readFramebuffer = 0, zeroTexture = 0, scratch = 0;
+    GLuint vao = 0, drawFramebuffer = 0, readFramebuffer = 0, fillFramebuffer = 0, zeroTexture = 0;
+    // What the draw framebuffer holds (changing it makes GL finish the draws so far).
+    GLuint attachedColour = 0, attachedDepth = 0;
     std::uint32_t enabledAttributes = 0;
     bool mirrorOnce = false;
     std::vector<std::uint8_t> zeros;
@@ -49,7 +51,7 @@ struct Executor
         GLC(GenVertexArrays(1, &vao));
         GLC(GenFramebuffers(1, &drawFramebuffer));
         GLC(GenFramebuffers(1, &readFramebuffer));
-        GLC(GenBuffers(1, &scratch));
+        GLC(GenFramebuffers(1, &fillFramebuffer));
         GLC(GenTextures(1, &zeroTexture));
         const std::uint8_t texel[4] = {0, 0, 0, 0};
         GLC(BindTexture(GL_TEXTURE_2D, zeroTexture));
@@ -383,8 +385,15 @@ void BindTextures(const Program& p, const StageResources& r, const std::vector<G
 
 Texture::~Texture()
 {
-    if (name && MakeCurrent())
-        Fn().DeleteTextures(1, &name);
+    if (!name || !MakeCurrent())
+        return;
+    // Deleting a texture detaches it from the framebuffers; its name may come back.
+    Executor& e = Exec();
+    if (e.attachedColour == name)
+        e.attachedColour = 0;
+    if (e.attachedDepth == name)
+        e.attachedDepth = 0;
+    Fn().DeleteTextures(1, &name);
 }
 
 Buffer::~Buffer()
@@ -411,9 +420,20 @@ void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::ui
     GLC(BindTexture(GL_TEXTURE_2D, texture.name));
     GLC(PixelStorei(GL_UNPACK_ALIGNMENT, 4));
     GLC(PixelStorei(GL_UNPACK_ROW_LENGTH, pixels ? GLint(pitch / f.bytes) : 0));
-    GLC(TexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(width), GLsizei(height), 0, f.format,
-                   f.type, pixels));
+    // Storage of the same size and format is kept (the swap chain's buffers come back every
+    // frame): only the texels are replaced, or nothing when the caller overwrites them all.
+    if (texture.width == width && texture.height == height && texture.format == format &&
+        texture.allocated)
+    {
+        if (pixels)
+            GLC(TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(width), GLsizei(height), f.format,
+                              f.type, pixels));
+    }
+    else
+        GLC(TexImage2D(GL_TEXTURE_2D, 0, f.internal, GLsizei(width), GLsizei(height), 0, f.format,
+                       f.type, pixels));
     GLC(PixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    texture.allocated = true;
     texture.width = width;
     texture.height = height;
     texture.format = format;
@@ -445,7 +465,7 @@ void Fill(Texture& texture, const float rgba[4])
         return;
     Executor& e = Exec();
     e.Init();
-    AttachAlone(GL_DRAW_FRAMEBUFFER, e.drawFramebuffer, texture);
+    AttachAlone(GL_DRAW_FRAMEBUFFER, e.fillFramebuffer, texture);
     GLC(Disable(GL_SCISSOR_TEST));
     if (IsDepth(texture))
     {
@@ -519,12 +539,22 @@ void Draw(const DrawState& s, const raster::DrawCall& call)
 
     // Targets.
     GLC(BindFramebuffer(GL_DRAW_FRAMEBUFFER, e.drawFramebuffer));
-    GLC(FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                             s.target ? s.target->name : 0, 0));
-    GLC(FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D,
-                             s.depthTarget ? s.depthTarget->name : 0, 0));
-    const GLenum colour = s.target ? GL_COLOR_ATTACHMENT0 : GL_NONE;
-    GLC(DrawBuffers(1, &colour));
+    const GLuint colourName = s.target ? s.target->name : 0;
+    const GLuint depthName = s.depthTarget ? s.depthTarget->name : 0;
+    if (colourName != e.attachedColour)
+    {
+        GLC(FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                 colourName, 0));
+        const GLenum colour = colourName ? GL_COLOR_ATTACHMENT0 : GL_NONE;
+        GLC(DrawBuffers(1, &colour));
+        e.attachedColour = colourName;
+    }
+    if (depthName != e.attachedDepth)
+    {
+        GLC(FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthName,
+                                 0));
+        e.attachedDepth = depthName;
+    }
 
     // The viewport: GL's covers the whole target; the shader places the platform's viewport
     // in it (exactly the identity when the viewport is the target) and the implicit scissor

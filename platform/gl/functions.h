@@ -62,6 +62,7 @@ namespace platform::gl
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                           \
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                       \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                             \
+    X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                       \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                       \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                           \
     X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                                     \

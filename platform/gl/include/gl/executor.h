@@ -60,6 +60,7 @@ struct Texture
     std::uint32_t width = 0, height = 0, format = 0;
     std::uint64_t stamp = 0;
     bool gpuNewer = false;
+    bool allocated = false; // storage of width x height in format exists
 };
 
 struct Buffer

@@ -96,22 +96,10 @@ std::vector<std::uint32_t> Shade(const raster::Program::Impl& p, const raster::S
     return out;
 }
 
-} // namespace
-
-TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
+// Draws with new constants, the same constants again, and special values in them: the
+// hoisted program (uniform part once per draw) against the program run whole per group.
+void ExpectHoistedDrawsGiveTheWholeProgramsBits(const raster::Program::Impl& p)
 {
-    const auto program = Assemble(kMixedVs);
-    ASSERT_TRUE(program);
-    const raster::Program::Impl& p = program->impl();
-    // mul r0, mad_sat r1, rsq r2 and the two r3 instructions; nothing indexed or per vertex.
-    ASSERT_EQ(p.uniformCode.size(), 5u);
-    for (const raster::DecodedIns& ins : p.uniformCode)
-    {
-        EXPECT_GE(ins.dst, p.uniformBase);
-        for (int k = 0; k < ins.nsrc; ++k)
-            EXPECT_EQ(ins.src[k].kind, raster::SrcKind::Frame);
-    }
-
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> value(-4.0f, 4.0f);
     const float specials[] = {-0.0f,
@@ -125,7 +113,6 @@ TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
     b.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(rows.data()), rows.size() * 4};
     Frame hoisted, whole;
     std::vector<std::uint32_t> previous;
-    // Draws with new constants, the same constants again, and special values in them.
     for (int draw = 0; draw < 8; ++draw)
     {
         if (draw != 3)
@@ -145,6 +132,25 @@ TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
         }
         previous = want;
     }
+}
+
+} // namespace
+
+TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
+{
+    const auto program = Assemble(kMixedVs);
+    ASSERT_TRUE(program);
+    const raster::Program::Impl& p = program->impl();
+    // mul r0, mad_sat r1, rsq r2 and the two r3 instructions; nothing indexed or per vertex.
+    ASSERT_EQ(p.uniformCode.size(), 5u);
+    for (const raster::DecodedIns& ins : p.uniformCode)
+    {
+        EXPECT_GE(ins.dst, p.uniformBase);
+        for (int k = 0; k < ins.nsrc; ++k)
+            EXPECT_EQ(ins.src[k].kind, raster::SrcKind::Frame);
+    }
+
+    ExpectHoistedDrawsGiveTheWholeProgramsBits(p);
 }
 
 TEST(UniformHoisting, LeavesProgramsWithoutUniformInstructionsWhole)
@@ -259,4 +265,60 @@ mov o0, v1
         EXPECT_TRUE(result[0][draw] == result[1][draw]) << "draw " << draw;
     }
     EXPECT_FALSE(result[0][0] == result[0][1]) << "the constants do not show in the picture";
+}
+
+// The arithmetic a transform builds (moves, sums, products, dot products, minima and maxima,
+// with negated and absolute sources, saturation and immediates) runs on one value per
+// component; the bits must be the lanes' also for NaN, infinities, -0 and denormals.
+TEST(UniformHoisting, ScalarUniformPartGivesTheLanesBits)
+{
+    struct Case
+    {
+        const char* name;
+        const char* body; // after the declarations; r0..r4, v0 (position), cb0[0..7]
+        bool scalar;      // whether the uniform part runs on one value per component
+    };
+    const Case cases[] = {
+        {"products and sums",
+         "mul r0, cb0[0], cb0[1].yxwz\nmad r1, r0.wzyx, cb0[2], cb0[3]\n"
+         "add r2, r1, -r0\nmul r3, r2, v0\nadd o0, r3, r1\nmov o1, r2\n",
+         true},
+        {"modifiers and saturation",
+         "mad_sat r0, -|cb0[0]|, cb0[1], l(0.5, -0.25, 2.0, -0.0)\n"
+         "add_sat r1, |cb0[2].zzxy|, -cb0[3]\nmul r2, r0, r1\nmul o0, r2, v0\nmov o1, r1\n",
+         true},
+        // The special values go into rows 0..3: o1 shows them, o0 the other rows.
+        {"dot products",
+         "dp4 r0, cb0[4], cb0[5]\ndp3 r1, cb0[6], -cb0[7]\n"
+         "dp2 r2, cb0[7].wzyx, |cb0[5]|\nmad r3, r0, r1, r2\nmul o0, r3, v0\n"
+         "dp4_sat r4, r3, cb0[0]\nadd o1, r4, -cb0[1]\n",
+         true},
+        {"minima and maxima",
+         "min r0, cb0[0], cb0[1]\nmax r1, cb0[2], r0.yxwz\n"
+         "min r2, -r1, |cb0[3]|\nmax_sat r3, r2, l(-1, 0.5, 0, 2)\n"
+         "mul o0, r3, v0\nmov o1, r2\n",
+         true},
+        {"one operation it does not take",
+         "mul r0, cb0[0], cb0[1]\nrsq r1, |r0|\n"
+         "mul r2, r1, r0\nmul o0, r2, v0\nmov o1, r0\n",
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string source = std::string(R"(vs_4_0
+cbuffer AA0 b0 128
+input POSITION 0 v0 xyzw float
+input SV_VertexID 0 v1 x uint vertex_id
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+temps 5
+)") + c.body;
+        const auto program = Assemble(source.c_str());
+        ASSERT_TRUE(program);
+        const raster::Program::Impl& p = program->impl();
+        ASSERT_FALSE(p.uniformCode.empty());
+        EXPECT_EQ(p.uniformScalar, c.scalar);
+        ExpectHoistedDrawsGiveTheWholeProgramsBits(p);
+    }
 }

@@ -46,6 +46,10 @@ std::vector<std::string> ChildEnvironment(const Config& c)
     }
     for (const auto& [name, value] : own)
         env.push_back(name + "=" + value);
+    // Spryte's row is its software device, even where a GPU would have the engine take GL; a
+    // caller's VEKO_DEVICE (opengl, to see the GL executor on llvmpipe) is left as it is.
+    if (!std::getenv("VEKO_DEVICE"))
+        env.push_back("VEKO_DEVICE=software");
     return env;
 }
 

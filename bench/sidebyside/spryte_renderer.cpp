@@ -41,8 +41,10 @@ public:
     std::string Describe() const override
     {
         const char* threads = std::getenv("VEKO_RASTER_THREADS");
+        const char* device = std::getenv("VEKO_DEVICE");
         return std::string("Spryte ") + SpryteVersion() +
-               ", headless window backend, VEKO_RASTER_THREADS=" + (threads ? threads : "unset");
+               ", headless window backend, VEKO_DEVICE=" + (device ? device : "unset") +
+               ", VEKO_RASTER_THREADS=" + (threads ? threads : "unset");
     }
 
     void Prepare(const std::vector<Sprite>& sprites) override

@@ -371,7 +371,9 @@ inline vi FToU(vf v)
     x = Select(big, Splat(0.0f), x);
     x = Select(high, x - 2147483648.0f, x);
     vi r = __builtin_convertvector(x, vi);
-    r = r + (high & SplatI(static_cast<std::int32_t>(0x80000000u)));
+    // In unsigned lanes: past 2^32 r is already -2^31 (its bits are replaced by `big`), and a
+    // signed sum would overflow.
+    r = (vi)((vu)r + ((vu)high & 0x80000000u));
     return r | big;
 }
 

@@ -176,11 +176,6 @@ struct Program::Impl
     // Empty when nothing is uniform.
     std::vector<DecodedIns> uniformCode, groupCode;
     std::uint32_t uniformBase = 0;
-    // When every uniform instruction is one ScalarUniformOp takes (the arithmetic a transform
-    // builds), the uniform part runs on one value per component instead of on every lane, and
-    // only the registers the group code reads (`uniformRead`) are spread over the lanes.
-    bool uniformScalar = false;
-    std::vector<std::uint32_t> uniformRead;
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
     // what they derive from a program on it.
     std::uint64_t serial = 0;
@@ -231,13 +226,6 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 // immediates are in place (and whenever a constant row changed), then ExecuteGroup for each
 // group of lanes. Together they give Execute's bits.
 void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame);
-// Whether the scalar form of the uniform part takes the instruction (uniform.cpp); sets
-// uniformScalar and uniformRead once the split is made.
-bool ScalarUniformOp(const DecodedIns& ins);
-void PlanScalarUniform(Program::Impl& p);
-// The uniform part on one value per component (p.uniformScalar): the bits ExecuteUniform's
-// lanes hold.
-void ExecuteUniformScalar(const Program::Impl& p, Reg* frame);
 void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 
 // Whether draws split vertex programs that way (on by default; a switch for tests that compare

@@ -98,7 +98,6 @@ void SplitUniform(Program::Impl& p)
     p.frameSize = next;
     p.uniformCode = std::move(pre);
     p.groupCode = std::move(group);
-    PlanScalarUniform(p);
 }
 
 } // namespace
@@ -1171,11 +1170,6 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
 
 void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame)
 {
-    if (p.uniformScalar)
-    {
-        ExecuteUniformScalar(p, frame);
-        return;
-    }
     vi live = SplatI(-1); // uniform code never discards
     for (const DecodedIns& ins : p.uniformCode)
         ins.run(ins, env, frame, live);

@@ -14,6 +14,8 @@
 #include "shaders/sprite_vs.h"
 #include "shaders/transform_vs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -542,7 +544,7 @@ TEST_F(GlAgreement, EverySceneMatchesTheSoftwareDevice)
     {
         const Scene& scene = scenes[i];
         SCOPED_TRACE("scene " + std::to_string(i) + ": " + scene.name);
-        std::vector<std::uint8_t> images[2];
+        std::vector<std::uint8_t> images[2], depths[2];
         const char* const kinds[2] = {"software", "opengl"};
         for (int k = 0; k < 2; ++k)
         {
@@ -550,7 +552,20 @@ TEST_F(GlAgreement, EverySceneMatchesTheSoftwareDevice)
             ASSERT_EQ(rig.kind, kinds[k]);
             scene.draw(rig);
             images[k] = rig.Read(rig.target);
+            depths[k] = t::ResourceBytes(rig.depth);
         }
+        // The depth target as floats: written by the depth scene (cleared to 1 elsewhere), the
+        // same within 1e-6 (GL interpolates depth in its own precision).
+        ASSERT_EQ(depths[0].size(), depths[1].size());
+        float worstDepth = 0;
+        for (std::size_t b = 0; b + 4 <= depths[0].size(); b += 4)
+        {
+            float d0, d1;
+            std::memcpy(&d0, &depths[0][b], 4);
+            std::memcpy(&d1, &depths[1][b], 4);
+            worstDepth = std::max(worstDepth, std::fabs(d0 - d1));
+        }
+        EXPECT_LE(worstDepth, 1e-6f) << "depth";
         ASSERT_EQ(images[0].size(), images[1].size());
         int worst = 0;
         std::size_t worstAt = 0, over = 0;

@@ -623,9 +623,14 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             refusal = "the box lies outside the buffer";
         else if (left < right)
         {
-            FlushIfUsed(&b); // constant buffers are not marked: draws keep copies of them
-            std::memcpy(b.bytes.data() + left, src, right - left);
-            b.contents = NewContents();
+            // The same bytes again (the engine uploads its camera's matrices for every sprite)
+            // change nothing: no copy, no new contents for the draws to keep.
+            if (std::memcmp(b.bytes.data() + left, src, right - left) != 0)
+            {
+                FlushIfUsed(&b); // constant buffers are not marked: draws keep copies of them
+                std::memcpy(b.bytes.data() + left, src, right - left);
+                b.contents = NewContents();
+            }
             consumed = right - left;
         }
     }

@@ -137,7 +137,8 @@ struct DrawList::Impl
         rec->height = std::max(rec->height, h);
         return true;
     }
-    void Run(Batch& batch);
+    // `background`: on the driver thread while recording goes on, which then keeps one core.
+    void Run(Batch& batch, bool background = false);
     void Reset();
     void Wait();
     // Hands the recorded batch to the driver when it has enough entries and the driver is
@@ -209,7 +210,7 @@ void DrawList::Impl::Drive()
             return;
         Batch* batch = submitted;
         guard.unlock();
-        Run(*batch);
+        Run(*batch, true);
         guard.lock();
         submitted = nullptr;
         inFlight.store(0, std::memory_order_release);
@@ -345,13 +346,17 @@ void DrawList::Impl::Reset()
     target = depth = nullptr;
 }
 
-void DrawList::Impl::Run(Batch& batch)
+void DrawList::Impl::Run(Batch& batch, bool background)
 {
     std::vector<DeferredDraw>& draws = batch.draws;
     if (draws.empty())
         return;
     Pool& pool = Pool::Get();
-    const std::uint32_t threads = MaxThreads();
+    std::uint32_t threads = MaxThreads();
+    // Every core busy with the batch would take the recording thread's core from it.
+    static const std::uint32_t cores = std::max(std::thread::hardware_concurrency(), 1u);
+    if (background && threads >= cores && threads > 2)
+        threads = cores - 1;
     const auto count = static_cast<std::uint32_t>(draws.size());
     std::size_t total = 32;
     for (DeferredDraw& d : draws)

@@ -55,7 +55,7 @@ constexpr std::uint32_t kMaxDeferredVertices = 1u << 16;
 // A list this long is executed before it takes more.
 constexpr std::size_t kMaxDeferredDraws = 1u << 16;
 // Entries a batch has room for before it grows (frames of the engine's sprites stay within).
-constexpr std::size_t kReservedDraws = 1u << 14;
+constexpr std::size_t kReservedDraws = 1u << 15;
 // A batch this long goes to the driver thread when that is free.
 constexpr std::size_t kBatchDraws = 1024;
 

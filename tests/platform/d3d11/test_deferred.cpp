@@ -461,6 +461,28 @@ TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
         EXPECT_TRUE(frame(threads) == expected) << threads << " threads";
 }
 
+TEST_F(Deferred, AnUpdateWithTheBytesABufferHoldsLeavesItsDrawsPending)
+{
+    // The draws read the vertex buffer where it is: an update that leaves its bytes as they are
+    // needs no execution, one that changes them executes the draws first.
+    if (t::SetRasterThreads(~0u) < 2)
+        GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    BindAll(0);
+    for (int i = 0; i < 20; ++i)
+        DrawSprite(i);
+    ASSERT_EQ(t::PendingDraws(), 20u);
+    context->UpdateSubresource(positions, 0, nullptr, kQuad, 0, 0);
+    EXPECT_EQ(t::PendingDraws(), 20u);
+    float smaller[8];
+    for (int i = 0; i < 8; ++i)
+        smaller[i] = kQuad[i] * 0.5f;
+    context->UpdateSubresource(positions, 0, nullptr, smaller, 0, 0);
+    EXPECT_EQ(t::PendingDraws(), 0u);
+    const auto bytes = t::ResourceBytes(positions);
+    ASSERT_EQ(bytes.size(), sizeof smaller);
+    EXPECT_EQ(std::memcmp(bytes.data(), smaller, sizeof smaller), 0);
+}
+
 TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
 {
     // Each draw keeps the constants it saw: updating them, by UpdateSubresource or by Map,

@@ -8,10 +8,6 @@
 #include "Simd.h"
 #include "SimdOps.h"
 
-#if defined(__SSE4_1__) && !defined(TENSEL_NO_SIMD)
-#include <smmintrin.h>
-#endif
-
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,16 +75,10 @@ inline Simd4 Mix(Simd4 a, Simd4 b)
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(l, k, j, i));
 }
 
-// Lanes (a[0], a[1], a[2], b[3]): one blend where SSE4.1 is enabled, three bit operations
-// on the SSE2 baseline (no shuffle either way).
-inline Simd4 KeepXYZ(Simd4 a, Simd4 b)
+// Lanes (b[0], a[1], a[2], a[3]).
+inline Simd4 Lane0From(Simd4 a, Simd4 b)
 {
-#if defined(__SSE4_1__)
-    return _mm_blend_ps(a, b, 8);
-#else
-    const __m128 w = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-    return _mm_or_ps(_mm_andnot_ps(w, a), _mm_and_ps(w, b));
-#endif
+    return _mm_move_ss(a, b);
 }
 
 // Hardware reciprocal estimate refined by one Newton step, r' = 2r - r*r*p. Where the step
@@ -149,9 +139,9 @@ inline Simd4 Mix(Simd4 a, Simd4 b)
     return Simd4{{a.f[i], a.f[j], b.f[k], b.f[l]}};
 }
 
-inline Simd4 KeepXYZ(Simd4 a, Simd4 b)
+inline Simd4 Lane0From(Simd4 a, Simd4 b)
 {
-    return Simd4{{a.f[0], a.f[1], a.f[2], b.f[3]}};
+    return Simd4{{b.f[0], a.f[1], a.f[2], a.f[3]}};
 }
 
 // Without an estimate instruction the reciprocal is exact.
@@ -181,20 +171,23 @@ inline float& Ref(Simd4& a, int lane)
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
 //   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
-// Lane 3 of the four product vectors holds the four products w needs (ww, xx, zz, yy), so
-// seven shuffles and four multiplications give all sixteen terms. The vector part is
-// (a + b) + (c - d) in lanes 0..2; w takes its own chain, ww - ((xx + yy) + zz), in lane 3.
-// Every component gets the rule's operations in the rule's order, so the result is the
-// rule's bit for bit, signed zeros, infinities and NaN included.
+// Worked in the lane order (w, x, y, z): lane 0 of the four product vectors holds the four
+// products w needs (xx, yy, zz, ww), so eight shuffles and four multiplications give all
+// sixteen terms. The vector part is (a + b) + (c - d) in lanes 1..3; w's longer chain reuses
+// a + b: ww - ((xx + yy) + zz). One move takes w into lane 0 and one shuffle puts the lanes
+// in storage order (measured faster than merging lane 3 with bit masks). Every component
+// gets the rule's operations in the rule's order, so the result is the rule's bit for bit,
+// signed zeros, infinities and NaN included.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
-    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                  // q pw, ww
-    const Simd4 b = Mul(Swz<3, 3, 3, 0>(q), Swz<0, 1, 2, 0>(p)); // qw p, xx
-    const Simd4 c = Mul(Swz<2, 0, 1, 2>(q), Swz<1, 2, 0, 2>(p)); // qz py, qx pz, qy px, zz
-    const Simd4 d = Mul(Swz<1, 2, 0, 1>(q), Swz<2, 0, 1, 1>(p)); // qy pz, qz px, qx py, yy
-    const Simd4 vector = Add(Add(a, b), Sub(c, d));
-    const Simd4 real = Sub(a, Add(Add(b, d), c));
-    return KeepXYZ(vector, real);
+    const Simd4 a = Mul(Swz<0, 0, 1, 2>(q), Swz<0, 3, 3, 3>(p)); // xx, q pw
+    const Simd4 b = Mul(Swz<1, 3, 3, 3>(q), Swz<1, 0, 1, 2>(p)); // yy, qw p
+    const Simd4 c = Mul(Swz<2, 2, 0, 1>(q), Swz<2, 1, 2, 0>(p)); // zz, qz py, qx pz, qy px
+    const Simd4 d = Mul(Swz<3, 1, 2, 0>(q), Swz<3, 2, 0, 1>(p)); // ww, qy pz, qz px, qx py
+    const Simd4 ab = Add(a, b);
+    const Simd4 vector = Add(ab, Sub(c, d));
+    const Simd4 real = Sub(d, Add(ab, c));
+    return Swz<1, 2, 3, 0>(Lane0From(vector, real));
 }
 
 // The branch of the matrix-to-quaternion conversion for each set of its four tests

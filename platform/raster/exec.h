@@ -176,6 +176,30 @@ struct Program::Impl
     // Empty when nothing is uniform.
     std::vector<DecodedIns> uniformCode, groupCode;
     std::uint32_t uniformBase = 0;
+    // When the uniform part is only arithmetic ExecuteUniform4 takes (moves, sums, products,
+    // dot products, minima, maxima), it runs with the four components of a register in one
+    // 4-lane vector instead of on every lane, and only the registers the group code reads
+    // (`uniformRead`) are spread over the lanes (uniform4.cpp).
+    struct Uniform4Src
+    {
+        std::uint32_t at;    // the first float of the register's 4 values
+        std::uint8_t swz[4]; // components after swizzling
+        std::uint8_t shape;  // 0: as it is (xyzw), 1: one component for all, 2: any other
+        std::uint8_t mods;
+    };
+    struct Uniform4Ins
+    {
+        shader::Opcode op;
+        bool sat;
+        std::uint8_t nsrc;
+        std::uint32_t dst; // the first of its 4 values
+        Uniform4Src src[3];
+    };
+    // The values count from constBase: constant rows and immediates the uniform part reads
+    // (`uniformConsts`, gathered from the frame first), then the uniform registers.
+    std::vector<Uniform4Ins> uniform4Code; // empty: uniformCode runs on lanes
+    std::vector<std::uint32_t> uniformConsts;
+    std::vector<std::uint32_t> uniformRead;
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
     // what they derive from a program on it.
     std::uint64_t serial = 0;
@@ -226,6 +250,10 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 // immediates are in place (and whenever a constant row changed), then ExecuteGroup for each
 // group of lanes. Together they give Execute's bits.
 void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame);
+// Fills uniform4Code and uniformRead once the split is made, when every uniform instruction
+// is one ExecuteUniform4 takes; ExecuteUniform then runs that (the same bits).
+void PlanUniform4(Program::Impl& p);
+void ExecuteUniform4(const Program::Impl& p, Reg* frame);
 void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 
 // Whether draws split vertex programs that way (on by default; a switch for tests that compare

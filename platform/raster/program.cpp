@@ -98,6 +98,7 @@ void SplitUniform(Program::Impl& p)
     p.frameSize = next;
     p.uniformCode = std::move(pre);
     p.groupCode = std::move(group);
+    PlanUniform4(p);
 }
 
 } // namespace
@@ -1170,6 +1171,11 @@ void Execute(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live)
 
 void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame)
 {
+    if (!p.uniform4Code.empty())
+    {
+        ExecuteUniform4(p, frame);
+        return;
+    }
     vi live = SplatI(-1); // uniform code never discards
     for (const DecodedIns& ins : p.uniformCode)
         ins.run(ins, env, frame, live);

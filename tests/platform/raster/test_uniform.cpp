@@ -268,30 +268,41 @@ mov o0, v1
 }
 
 // The arithmetic a transform builds (moves, sums, products, dot products, minima and maxima,
-// with negated and absolute sources, saturation and immediates) hoisted into the uniform part
-// gives the whole program's bits also for NaN, infinities, -0 and denormals.
+// with negated and absolute sources, saturation and immediates) hoisted into the uniform part,
+// which then runs with a register in one 4-lane vector, gives the whole program's bits also
+// for NaN, infinities, -0 and denormals.
 TEST(UniformHoisting, HoistedArithmeticGivesTheWholeProgramsBits)
 {
     struct Case
     {
         const char* name;
         const char* body; // after the declarations; r0..r4, v0 (position), cb0[0..7]
+        bool fourLanes;   // whether the uniform part runs with a register in one 4-lane vector
     };
     const Case cases[] = {
-        {"products and sums", "mul r0, cb0[0], cb0[1].yxwz\nmad r1, r0.wzyx, cb0[2], cb0[3]\n"
-                              "add r2, r1, -r0\nmul r3, r2, v0\nadd o0, r3, r1\nmov o1, r2\n"},
+        {"products and sums",
+         "mul r0, cb0[0], cb0[1].yxwz\nmad r1, r0.wzyx, cb0[2], cb0[3]\n"
+         "add r2, r1, -r0\nmul r3, r2, v0\nadd o0, r3, r1\nmov o1, r2\n",
+         true},
         {"modifiers and saturation",
          "mad_sat r0, -|cb0[0]|, cb0[1], l(0.5, -0.25, 2.0, -0.0)\n"
-         "add_sat r1, |cb0[2].zzxy|, -cb0[3]\nmul r2, r0, r1\nmul o0, r2, v0\nmov o1, r1\n"},
+         "add_sat r1, |cb0[2].zzxy|, -cb0[3]\nmul r2, r0, r1\nmul o0, r2, v0\nmov o1, r1\n",
+         true},
         // The special values go into rows 0..3: o1 shows them, o0 the other rows.
-        {"dot products", "dp4 r0, cb0[4], cb0[5]\ndp3 r1, cb0[6], -cb0[7]\n"
-                         "dp2 r2, cb0[7].wzyx, |cb0[5]|\nmad r3, r0, r1, r2\nmul o0, r3, v0\n"
-                         "dp4_sat r4, r3, cb0[0]\nadd o1, r4, -cb0[1]\n"},
-        {"minima and maxima", "min r0, cb0[0], cb0[1]\nmax r1, cb0[2], r0.yxwz\n"
-                              "min r2, -r1, |cb0[3]|\nmax_sat r3, r2, l(-1, 0.5, 0, 2)\n"
-                              "mul o0, r3, v0\nmov o1, r2\n"},
-        {"a reciprocal square root", "mul r0, cb0[0], cb0[1]\nrsq r1, |r0|\n"
-                                     "mul r2, r1, r0\nmul o0, r2, v0\nmov o1, r0\n"},
+        {"dot products",
+         "dp4 r0, cb0[4], cb0[5]\ndp3 r1, cb0[6], -cb0[7]\n"
+         "dp2 r2, cb0[7].wzyx, |cb0[5]|\nmad r3, r0, r1, r2\nmul o0, r3, v0\n"
+         "dp4_sat r4, r3, cb0[0]\nadd o1, r4, -cb0[1]\n",
+         true},
+        {"minima and maxima",
+         "min r0, cb0[0], cb0[1]\nmax r1, cb0[2], r0.yxwz\n"
+         "min r2, -r1, |cb0[3]|\nmax_sat r3, r2, l(-1, 0.5, 0, 2)\n"
+         "mul o0, r3, v0\nmov o1, r2\n",
+         true},
+        {"a reciprocal square root",
+         "mul r0, cb0[0], cb0[1]\nrsq r1, |r0|\n"
+         "mul r2, r1, r0\nmul o0, r2, v0\nmov o1, r0\n",
+         false},
     };
     for (const Case& c : cases)
     {
@@ -308,6 +319,7 @@ temps 5
         ASSERT_TRUE(program);
         const raster::Program::Impl& p = program->impl();
         ASSERT_FALSE(p.uniformCode.empty());
+        EXPECT_EQ(!p.uniform4Code.empty(), c.fourLanes);
         ExpectHoistedDrawsGiveTheWholeProgramsBits(p);
     }
 }

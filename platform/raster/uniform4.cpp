@@ -1,0 +1,191 @@
+// The uniform part of a vertex program with a register's four components in one 4-lane
+// vector. Every lane of a uniform register holds the same value, so one operation per
+// component gives each lane's bits: the operations, their order and the NaN and signed-zero
+// rules are those of the lane interpreter (program.cpp).
+#include "exec.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+namespace platform::raster
+{
+
+using shader::Opcode;
+
+namespace
+{
+
+// Uniform registers whose values ExecuteUniform4 keeps on the stack; more run on lanes.
+constexpr std::uint32_t kMaxRegs = 256;
+
+bool Takes(const DecodedIns& ins)
+{
+    switch (ins.op)
+    {
+    case Opcode::Mov:
+    case Opcode::Add:
+    case Opcode::Mul:
+    case Opcode::Mad:
+    case Opcode::Dp2:
+    case Opcode::Dp3:
+    case Opcode::Dp4:
+    case Opcode::Min:
+    case Opcode::Max:
+        break;
+    default:
+        return false;
+    }
+    for (int k = 0; k < ins.nsrc; ++k)
+        if (ins.src[k].kind != SrcKind::Frame)
+            return false;
+    return ins.mask == 0xF;
+}
+
+// m ? a : b per lane, m all ones or all zeros.
+inline __m128 Pick(__m128 m, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+}
+
+inline __m128 Saturate(__m128 v)
+{
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    v = Pick(_mm_cmpgt_ps(v, zero), v, zero); // NaN -> 0
+    return Pick(_mm_cmplt_ps(v, one), v, one);
+}
+
+} // namespace
+
+void PlanUniform4(Program::Impl& p)
+{
+    p.uniform4Code.clear();
+    p.uniformConsts.clear();
+    p.uniformRead.clear();
+    if (p.uniformCode.empty() || p.frameSize - p.constBase > kMaxRegs)
+        return;
+    if (!std::all_of(p.uniformCode.begin(), p.uniformCode.end(), Takes))
+        return;
+    for (const DecodedIns& ins : p.uniformCode)
+    {
+        Program::Impl::Uniform4Ins u{};
+        u.op = ins.op;
+        u.sat = ins.sat;
+        u.nsrc = ins.nsrc;
+        u.dst = (ins.dst - p.constBase) * 4;
+        for (int k = 0; k < ins.nsrc; ++k)
+        {
+            const DecodedSrc& from = ins.src[k];
+            if (from.reg < p.constBase)
+                return; // not uniform: never so after the split
+            Program::Impl::Uniform4Src& to = u.src[k];
+            to.at = (from.reg - p.constBase) * 4;
+            to.mods = from.mods;
+            bool same = true, identity = true;
+            for (int c = 0; c < 4; ++c)
+            {
+                to.swz[c] = from.swz[c];
+                same = same && from.swz[c] == from.swz[0];
+                identity = identity && from.swz[c] == c;
+            }
+            to.shape = identity ? 0 : same ? 1 : 2;
+            if (from.reg < p.uniformBase &&
+                std::find(p.uniformConsts.begin(), p.uniformConsts.end(), from.reg) ==
+                    p.uniformConsts.end())
+                p.uniformConsts.push_back(from.reg);
+        }
+        p.uniform4Code.push_back(u);
+    }
+    for (const DecodedIns& ins : p.groupCode)
+        for (int k = 0; k < ins.nsrc; ++k)
+        {
+            // A relative source's index register may be uniform too.
+            const std::uint32_t reg = ins.src[k].reg;
+            if (reg >= p.uniformBase && reg < p.frameSize &&
+                std::find(p.uniformRead.begin(), p.uniformRead.end(), reg) == p.uniformRead.end())
+                p.uniformRead.push_back(reg);
+        }
+}
+
+void ExecuteUniform4(const Program::Impl& p, Reg* frame)
+{
+    alignas(16) float values[kMaxRegs * 4];
+    // Constant rows and immediates are spread over the lanes: lane 0 holds each component.
+    for (const std::uint32_t reg : p.uniformConsts)
+    {
+        const Reg& r = frame[reg];
+        _mm_store_ps(values + (reg - p.constBase) * 4,
+                     _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]));
+    }
+    const __m128 signs = _mm_set1_ps(-0.0f);
+    const auto fetch = [&](const Program::Impl::Uniform4Src& s)
+    {
+        const float* from = values + s.at;
+        __m128 v;
+        if (s.shape == 0)
+            v = _mm_load_ps(from);
+        else if (s.shape == 1)
+            v = _mm_set1_ps(from[s.swz[0]]);
+        else
+            v = _mm_setr_ps(from[s.swz[0]], from[s.swz[1]], from[s.swz[2]], from[s.swz[3]]);
+        if (s.mods != 0) [[unlikely]]
+        {
+            if (s.mods & shader::kModAbs)
+                v = _mm_andnot_ps(signs, v);
+            if (s.mods & shader::kModNeg)
+                v = _mm_xor_ps(signs, v);
+        }
+        return v;
+    };
+    for (const Program::Impl::Uniform4Ins& ins : p.uniform4Code)
+    {
+        const __m128 a = fetch(ins.src[0]);
+        const __m128 b = ins.nsrc > 1 ? fetch(ins.src[1]) : _mm_setzero_ps();
+        __m128 r;
+        switch (ins.op)
+        {
+        case Opcode::Mov:
+            r = a;
+            break;
+        case Opcode::Add:
+            r = _mm_add_ps(a, b);
+            break;
+        case Opcode::Mul:
+            r = _mm_mul_ps(a, b);
+            break;
+        case Opcode::Mad:
+            r = _mm_add_ps(_mm_mul_ps(a, b), fetch(ins.src[2]));
+            break;
+        case Opcode::Dp2:
+        case Opcode::Dp3:
+        case Opcode::Dp4:
+        {
+            // The products one by one, summed in order as the lanes do.
+            alignas(16) float prod[4];
+            _mm_store_ps(prod, _mm_mul_ps(a, b));
+            const int n = ins.op == Opcode::Dp2 ? 2 : ins.op == Opcode::Dp3 ? 3 : 4;
+            float sum = prod[0];
+            for (int k = 1; k < n; ++k)
+                sum += prod[k];
+            r = _mm_set1_ps(sum);
+            break;
+        }
+        case Opcode::Min:
+            r = Pick(_mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
+            break;
+        default: // Max: PlanUniform4 takes nothing else
+            r = Pick(_mm_or_ps(_mm_cmpgt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
+            break;
+        }
+        _mm_store_ps(values + ins.dst, ins.sat ? Saturate(r) : r);
+    }
+    for (const std::uint32_t reg : p.uniformRead)
+    {
+        const float* v = values + (reg - p.constBase) * 4;
+        for (int k = 0; k < 4; ++k)
+            frame[reg].c[k] = Splat(v[k]);
+    }
+}
+
+} // namespace platform::raster

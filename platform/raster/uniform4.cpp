@@ -78,7 +78,11 @@ void PlanUniform4(Program::Impl& p)
         {
             const DecodedSrc& from = ins.src[k];
             if (from.reg < p.constBase)
-                return; // not uniform: never so after the split
+            {
+                p.uniform4Code.clear(); // not uniform (never so after the split): on lanes
+                p.uniformConsts.clear();
+                return;
+            }
             Program::Impl::Uniform4Src& to = u.src[k];
             to.at = (from.reg - p.constBase) * 4;
             to.mods = from.mods;

@@ -243,6 +243,16 @@ private:
     void SyncGl();
     std::vector<Texture2D*> glNewer; // GL copies newer than their bytes
 
+public:
+    // Presenting from GL (gl_present.cpp): the pending work is done except the read-back of
+    // `back`, whose GL copy is then shown on `surface` (a gl::WindowSurface) and stays newer
+    // than its bytes, pending under a mark of its own. False when GL cannot show it.
+    bool PresentGl(Texture2D* back, void* surface, bool vsync);
+    // After the swap chain rotated its buffers' bytes with their GL copies: copies newer than
+    // their bytes are pending again on the buffers that now hold them.
+    void KeepGlNewer(Texture2D* buffer);
+
+private:
     // The state the setters built; draws execute from it.
     PipelineState state;
     // Every change to `state` marks what it changed here.

@@ -109,6 +109,14 @@ private:
     InternalRef<Device> device;
     std::vector<InternalRef<Texture2D>> buffers;
     UINT presentCount = 0;
+    // The GL executor's surface on the window (gl_present.cpp), made at the first present.
+    // True when the frame was shown from GL (`shown`: the window took it); false leaves it to
+    // the window layer's frame path.
+    bool PresentGl(Texture2D& back, bool vsync, bool& shown);
+    // The flip model's rotation when frames are shown from GL: the GL copies move too.
+    void RotateWithGl();
+    std::shared_ptr<void> glWindow;
+    bool glWindowTried = false;
 };
 
 // Creates a factory and through it a swap chain for the device (D3D11CreateDeviceAndSwapChain).

@@ -139,6 +139,17 @@ bool WritePixelsToPng(const char*, const void*, UINT, UINT, UINT, bool)
 namespace d3d11
 {
 
+bool FrameWillBeSaved()
+{
+    {
+        std::lock_guard<std::mutex> hold(requestLock);
+        if (!requested.empty())
+            return true;
+    }
+    const FolderSetting& setting = Setting();
+    return !setting.folder.empty() && (framesPresented + 1) % setting.every == 0;
+}
+
 void CaptureFrame(const Texture2D& back)
 {
     ++framesPresented;

@@ -19,6 +19,9 @@
 #if VEKO_D3D11_WITH_GL
 #include "gl/executor.h"
 #endif
+#if !VEKO_D3D11_WITHOUT_USER
+#include "platform/surface.h"
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -73,6 +76,12 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
     const std::string mode = env ? env : "";
     gl = false;
 #if VEKO_D3D11_WITH_GL
+#if !VEKO_D3D11_WITHOUT_USER
+    // With windows on X11 the context is made on the X11 display, so that it can present to
+    // them (before the first context only).
+    if (mode != "software" && platform::WindowsAreX11())
+        gl::PreferX11();
+#endif
     if (mode == "opengl")
     {
         if (gl::Context().ok)
@@ -369,7 +378,42 @@ void DeviceContext::SyncGl()
     glNewer.clear();
 }
 
+bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)
+{
+    // What is pending is done first, as for any present, but the back buffer is not read back.
+    const auto at = std::find(glNewer.begin(), glNewer.end(), back);
+    const bool backNewer = at != glNewer.end();
+    if (backNewer)
+        glNewer.erase(at);
+    FlushPending();
+    if (backNewer)
+        KeepGlNewer(back);
+    if (back->pixels.empty())
+        return false;
+    gl::Texture* copy = GlCopy(back);
+    return static_cast<gl::WindowSurface*>(surface)->Present(*copy, vsync);
+}
+
+void DeviceContext::KeepGlNewer(Texture2D* buffer)
+{
+    const auto* copy = static_cast<const gl::Texture*>(buffer->gpu.get());
+    if (!copy || !copy->gpuNewer)
+        return;
+    // A mark of its own: the other objects marked so far do not read the buffer back.
+    BeginPending();
+    buffer->pendingUse = PendingSerial();
+    if (std::find(glNewer.begin(), glNewer.end(), buffer) == glNewer.end())
+        glNewer.push_back(buffer);
+}
+
 #else // without the GL executor
+
+bool DeviceContext::PresentGl(Texture2D*, void*, bool)
+{
+    return false;
+}
+
+void DeviceContext::KeepGlNewer(Texture2D*) {}
 
 std::shared_ptr<const void> TranslateForGl(const char*, const shader::Module&)
 {
@@ -402,6 +446,24 @@ std::uint64_t GlErrorCount()
 {
 #if VEKO_D3D11_WITH_GL
     return gl::ErrorCount();
+#else
+    return 0;
+#endif
+}
+
+std::uint64_t GlReadbackCount()
+{
+#if VEKO_D3D11_WITH_GL
+    return gl::ReadbackCount();
+#else
+    return 0;
+#endif
+}
+
+std::uint64_t GlWindowPresentCount()
+{
+#if VEKO_D3D11_WITH_GL
+    return gl::WindowPresentCount();
 #else
     return 0;
 #endif

@@ -188,15 +188,19 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     }
     if (Flags & DXGI_PRESENT_TEST)
         return S_OK; // only asks whether the window is visible
-    // The frame's pending draws are executed before it is shown (or saved).
-    if (DeviceContext* context = device->Context())
-        context->FlushPending();
     Texture2D& back = *buffers[0].Get();
     bool shown = false;
+    // On the GL executor with a real window the frame goes from GL straight to the window.
+    const bool fromGl = PresentGl(back, SyncInterval > 0, shown);
+    // The frame's pending draws are executed before it is shown (or saved): all of them
+    // except, when shown from GL, the read-back of the frame, done only if it is saved.
+    if (DeviceContext* context = device->Context(); context && (!fromGl || FrameWillBeSaved()))
+        context->FlushPending();
 #if !VEKO_D3D11_WITHOUT_USER
-    shown = platform::PresentToWindow(
-        desc.OutputWindow, back.pixels.data(), back.Width(), back.Height(), back.rowPitch,
-        back.Format() == DXGI_FORMAT_B8G8R8A8_UNORM, SyncInterval > 0);
+    if (!fromGl)
+        shown = platform::PresentToWindow(
+            desc.OutputWindow, back.pixels.data(), back.Width(), back.Height(), back.rowPitch,
+            back.Format() == DXGI_FORMAT_B8G8R8A8_UNORM, SyncInterval > 0);
 #endif
     CaptureFrame(back);
     // Further intervals wait for further blanks of the (simulated) 60 Hz display.
@@ -212,7 +216,10 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     // Its contents are those of an older frame (undefined to the program under the discard
     // effects).
     if ((FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD) &&
-        buffers.size() > 1)
+        buffers.size() > 1 && fromGl)
+        RotateWithGl();
+    else if ((FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD) &&
+             buffers.size() > 1)
     {
         for (std::size_t i = 1; i < buffers.size(); ++i)
             std::swap(buffers[i - 1]->pixels, buffers[i]->pixels);

@@ -1,6 +1,8 @@
 // The process's GL context: EGL without a surface (Mesa's surfaceless platform when EGL offers
-// it, the default display otherwise), OpenGL 3.3 core, made once at the first use.
+// it, the default display otherwise, or the X11 display when windows are to be presented to),
+// OpenGL 3.3 core, made once at the first use.
 
+#include "egl_context.h"
 #include "functions.h"
 #include "gl/executor.h"
 
@@ -25,9 +27,12 @@ struct State
     Functions fn;
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    bool x11 = false;
 };
 
 std::atomic<std::uint64_t> errors{0};
+std::atomic<bool> preferX11{false};
 
 bool ClientExtension(const char* name)
 {
@@ -60,6 +65,54 @@ bool SoftwareRenderer(const std::string& renderer)
     return false;
 }
 
+// The X11 display on a connection of EGL's own (the window system's windows are named by ids
+// any connection can use), with a config for windows; false (nothing kept) when not possible.
+bool OpenX11(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay)
+{
+    if (!getPlatformDisplay || !std::getenv("DISPLAY") ||
+        !(ClientExtension("EGL_KHR_platform_x11") || ClientExtension("EGL_EXT_platform_x11")))
+        return false;
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
+        return false;
+    const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                             EGL_WINDOW_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,
+                             8,
+                             EGL_GREEN_SIZE,
+                             8,
+                             EGL_BLUE_SIZE,
+                             8,
+                             EGL_NONE};
+    EGLConfig configs[64] = {};
+    EGLint count = 0;
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (!eglChooseConfig(display, wanted, configs, 64, &count) || count < 1 || !extensions ||
+        !std::strstr(extensions, "EGL_KHR_surfaceless_context"))
+    {
+        eglTerminate(display);
+        return false;
+    }
+    // Windows usually have the screen's 24-bit visual; a config with alpha would want a 32-bit
+    // one, which such a window cannot take.
+    EGLConfig config = configs[0];
+    for (EGLint i = count; i-- > 0;)
+    {
+        EGLint alpha = -1, bits = 0;
+        eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        eglGetConfigAttrib(display, configs[i], EGL_BUFFER_SIZE, &bits);
+        if (alpha == 0 && bits == 24)
+            config = configs[i];
+    }
+    s.display = display;
+    s.config = config;
+    s.x11 = true;
+    return true;
+}
+
 void Open(State& s)
 {
     ContextInfo& info = s.info;
@@ -68,7 +121,10 @@ void Open(State& s)
     {
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay && ClientExtension("EGL_MESA_platform_surfaceless"))
+        if (preferX11.load())
+            OpenX11(s, getPlatformDisplay);
+        if (s.display == EGL_NO_DISPLAY && getPlatformDisplay &&
+            ClientExtension("EGL_MESA_platform_surfaceless"))
             s.display =
                 getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
@@ -93,7 +149,7 @@ void Open(State& s)
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
-    s.context = eglCreateContext(s.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    s.context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, attributes);
     if (s.context == EGL_NO_CONTEXT ||
         !eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context))
     {
@@ -164,6 +220,17 @@ bool MakeCurrent()
     if (eglGetCurrentContext() == s.context)
         return true;
     return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) == EGL_TRUE;
+}
+
+void PreferX11()
+{
+    preferX11.store(true);
+}
+
+EglContext Egl()
+{
+    State& s = Get();
+    return EglContext{s.display, s.context, s.config, s.info.ok && s.x11};
 }
 
 bool HasExtension(const char* name)

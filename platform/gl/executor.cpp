@@ -5,6 +5,7 @@
 #include "functions.h"
 #include "program.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -441,10 +442,18 @@ void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::ui
     CheckErrors("uploading a texture");
 }
 
+static std::atomic<std::uint64_t> readbacks{0};
+
+std::uint64_t ReadbackCount()
+{
+    return readbacks.load(std::memory_order_relaxed);
+}
+
 void Read(Texture& texture, void* pixels, std::uint32_t pitch)
 {
     if (!texture.name || !MakeCurrent())
         return;
+    readbacks.fetch_add(1, std::memory_order_relaxed);
     Executor& e = Exec();
     e.Init();
     const TexelFormat f = TexelFormatOf(texture.format);

@@ -17,6 +17,7 @@ namespace platform::gl
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                                                   \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                                         \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                                     \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                                   \
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                                           \
     X(PFNGLREADBUFFERPROC, ReadBuffer)                                                             \
     X(PFNGLVIEWPORTPROC, Viewport)                                                                 \

@@ -5,6 +5,7 @@
 #include "internal.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #if defined(VEKO_HAVE_X11)
 #include <X11/Xatom.h>
@@ -379,6 +380,27 @@ public:
             Handle(e);
     }
 
+    bool OnX11() const override
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "x11") == 0;
+    }
+
+    unsigned long X11Window(Window& w) override
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_Window* window = Native(w); window &&
+                                            SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+                                            info.subsystem == SDL_SYSWM_X11)
+            return static_cast<unsigned long>(info.info.x11.window);
+#else
+        (void)w;
+#endif
+        return 0;
+    }
+
     bool Present(Window& w, const void* pixels, UINT width, UINT height, UINT pitch,
                  bool bgra) override
     {
@@ -514,7 +536,10 @@ public:
         return true;
     }
 
-    void WarpCursor(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+    void WarpCursor(int x, int y) override
+    {
+        SDL_WarpMouseGlobal(x, y);
+    }
 
     void InitialToggles(bool& caps, bool& num, bool& scroll) override
     {

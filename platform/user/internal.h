@@ -97,6 +97,10 @@ public:
     // Shows a validated frame (pitch >= width * 4) in the window.
     virtual bool Present(Window& w, const void* pixels, UINT width, UINT height, UINT pitch,
                          bool bgra) = 0;
+    // The window's X11 window id, for presenting with GL; 0 when it is not an X11 window.
+    virtual unsigned long X11Window(Window&) { return 0; }
+    // Whether the windows are X11 windows.
+    virtual bool OnX11() const { return false; }
     // The time between two vertical blanks of the window's display.
     virtual std::chrono::nanoseconds RefreshPeriod(Window& w) = 0;
 

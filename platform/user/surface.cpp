@@ -71,6 +71,45 @@ DisplayMode GetWindowDisplayMode(HWND window)
     return user::GetBackend().CurrentMode(user::LookupWindow(window));
 }
 
+namespace
+{
+
+// What every present does besides showing the frame: the vertical blank, the count, the input
+// scheduled for it.
+void Presented(user::Window& w, bool waitForVBlank)
+{
+    user::State& s = user::GetState();
+    w.lastFrame.waitedForVBlank = waitForVBlank;
+    if (waitForVBlank && s.vblankWait)
+        QueueForVBlank(w, s.backend->RefreshPeriod(w));
+    w.lastFrame.index = ++s.presentCount;
+    user::DeliverScheduledInput();
+}
+
+} // namespace
+
+bool WindowsAreX11()
+{
+    // Asks without starting the layer: a process that made no window has none on X11.
+    const user::State& s = user::StateAsIs();
+    return s.backend && s.backend->OnX11();
+}
+
+unsigned long X11WindowOf(HWND window)
+{
+    user::Window* w = user::LookupWindow(window);
+    return w ? user::GetBackend().X11Window(*w) : 0;
+}
+
+bool PresentedToWindow(HWND window, bool waitForVBlank)
+{
+    user::Window* w = user::LookupWindow(window);
+    if (!w)
+        return false;
+    Presented(*w, waitForVBlank);
+    return true;
+}
+
 bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height, UINT pitch,
                      bool bgra, bool waitForVBlank)
 {
@@ -89,12 +128,7 @@ bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height, U
     // Headless, the layer keeps the frame for inspection; a real window shows it instead.
     if (s.backend->Kind() == testing::WindowBackend::Headless)
         KeepFrame(*w, pixels, width, height, pitch, bgra);
-    w->lastFrame.waitedForVBlank = waitForVBlank;
-
-    if (waitForVBlank && s.vblankWait)
-        QueueForVBlank(*w, s.backend->RefreshPeriod(*w));
-    w->lastFrame.index = ++s.presentCount;
-    user::DeliverScheduledInput();
+    Presented(*w, waitForVBlank);
     return true;
 }
 

@@ -413,7 +413,9 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
 }
 
 // The GL executor (forced, on Mesa's software GL) draws into the swap chain of a real window:
-// a red clear and a green triangle over the window's top-left half must reach the screen.
+// a red clear and a green triangle over the window's top-left half must reach the screen,
+// shown from GL on the window itself (an EGL window surface): every present goes through it
+// and none reads the frame back. A staging copy of a frame still reads what GL drew.
 TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
 {
 #if !E2E_WITH_GL
@@ -498,8 +500,12 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
                             {50, 250, 0, 255, 0},
                             {390, 290, 255, 0, 0},
                             {250, 200, 255, 0, 0}};
+    const std::uint64_t readbacksBefore = platform::d3d11_testing::GlReadbackCount();
+    const std::uint64_t directBefore = platform::d3d11_testing::GlWindowPresentCount();
+    const std::uint64_t layerBefore = PresentCount();
     int mismatches = -1;
-    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt)
+    int frames = 0;
+    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt, ++frames)
     {
         while (PeekMessageA(&record_, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&record_);
@@ -515,7 +521,7 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
         context->VSSetShader(vs, nullptr, 0);
         context->PSSetShader(ps, nullptr, 0);
         context->Draw(3, 0);
-        chain->Present(1, 0);
+        EXPECT_EQ(chain->Present(1, 0), S_OK);
         XSync(x_, False);
         XImage* image = XGetImage(x_, xwindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
@@ -538,6 +544,37 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
         XDestroyImage(image);
     }
     EXPECT_EQ(mismatches, 0) << "the screen does not show the GL executor's frame";
+    EXPECT_EQ(platform::d3d11_testing::GlWindowPresentCount() - directBefore, std::uint64_t(frames))
+        << "frames did not go from GL straight to the window";
+    EXPECT_EQ(platform::d3d11_testing::GlReadbackCount(), readbacksBefore)
+        << "a presented frame was read back from GL";
+    // The window layer still counts every present (its vertical blank and scheduled input).
+    EXPECT_EQ(PresentCount() - layerBefore, std::uint64_t(frames));
+
+    // A frame drawn and copied to a staging texture reads back what GL drew.
+    D3D11_TEXTURE2D_DESC staged{};
+    back->GetDesc(&staged);
+    staged.Usage = D3D11_USAGE_STAGING;
+    staged.BindFlags = 0;
+    staged.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    ASSERT_EQ(device->CreateTexture2D(&staged, nullptr, &staging), S_OK);
+    const float blue[4] = {0, 0, 1, 1};
+    context->ClearRenderTargetView(rtv, blue);
+    context->Draw(3, 0);
+    context->CopyResource(staging, back);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    const auto texel = [&](int x, int y)
+    {
+        const auto* row = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch;
+        return std::vector<std::uint8_t>(row + x * 4, row + x * 4 + 4);
+    };
+    EXPECT_EQ(texel(10, 10), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(texel(390, 290), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    context->Unmap(staging, 0);
+    staging->Release();
+    EXPECT_GT(platform::d3d11_testing::GlReadbackCount(), readbacksBefore);
     rtv->Release();
     back->Release();
     vb->Release();

@@ -106,5 +106,10 @@ WINAPI_EXPORT std::size_t PendingDraws();
 WINAPI_EXPORT const char* DeviceExecutor(ID3D11Device* device);
 // GL errors the GL executor has met in this process (none is expected).
 WINAPI_EXPORT std::uint64_t GlErrorCount();
+// Textures the GL executor has read back from GL in this process (draws made visible to the
+// processor: Map, copies, presents through the window layer's frame path).
+WINAPI_EXPORT std::uint64_t GlReadbackCount();
+// Frames the GL executor has shown straight on a window (an EGL window surface).
+WINAPI_EXPORT std::uint64_t GlWindowPresentCount();
 
 } // namespace platform::d3d11_testing

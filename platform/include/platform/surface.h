@@ -35,4 +35,14 @@ WINAPI_EXPORT DisplayMode GetWindowDisplayMode(HWND window);
 WINAPI_EXPORT bool PresentToWindow(HWND window, const void* pixels, UINT width, UINT height,
                                    UINT pitch, bool bgra, bool waitForVBlank);
 
+// Whether the layer's windows are X11 windows (the SDL2 backend on X11, once started).
+WINAPI_EXPORT bool WindowsAreX11();
+// For a swap chain that shows its frames itself (GL on the window): the X11 window id of the
+// window, 0 when it has none (headless, another window system).
+WINAPI_EXPORT unsigned long X11WindowOf(HWND window);
+// Everything PresentToWindow does for a frame the caller showed itself: the wait for the
+// vertical blank, the present count and the input scheduled after it. False when the window
+// is gone.
+WINAPI_EXPORT bool PresentedToWindow(HWND window, bool waitForVBlank);
+
 } // namespace platform

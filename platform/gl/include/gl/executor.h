@@ -5,8 +5,8 @@
 // 330 and draws with GL. It takes the rasterizer's plain descriptors (raster/raster.h) for the
 // fixed-function states, so the device hands both executors the same values.
 //
-// One GL context serves the process (EGL without a surface); every call here makes it current
-// on the calling thread.
+// One GL context serves the process (EGL without a surface, or on the X11 display when it is to
+// present to windows); every call here makes it current on the calling thread.
 #pragma once
 
 #include "raster/raster.h"
@@ -130,5 +130,40 @@ struct DrawState
 };
 
 void Draw(const DrawState& state, const raster::DrawCall& call);
+
+// Times a texture was read back (Read) in this process.
+std::uint64_t ReadbackCount();
+
+// ---- Presenting to a window --------------------------------------------------------------------
+
+// Asks that the process's context be made on the X11 display ($DISPLAY, a connection of EGL's
+// own), so that it can present to X11 windows. Only the context made after the call is
+// affected; without the X11 platform in EGL it is made as before.
+void PreferX11();
+
+// An EGL window surface on an X11 window, for the process's context. Destroy it before the
+// window goes.
+class WindowSurface
+{
+public:
+    WindowSurface(const WindowSurface&) = delete;
+    WindowSurface& operator=(const WindowSurface&) = delete;
+    ~WindowSurface();
+    // Null, with the reason in `why`, when the context is not on the X11 display or EGL
+    // refuses the window.
+    static std::unique_ptr<WindowSurface> Create(unsigned long x11Window, std::string* why);
+    // Shows the texture's texels over the whole window (row 0 at the top, scaled when the sizes
+    // differ) and swaps, waiting for the display with `vsync`. False when GL fails.
+    bool Present(const Texture& texture, bool vsync);
+
+private:
+    WindowSurface() = default;
+    void* surface = nullptr;
+    unsigned framebuffer = 0;
+    int interval = -1;
+};
+
+// Frames shown through window surfaces in this process.
+std::uint64_t WindowPresentCount();
 
 } // namespace platform::gl

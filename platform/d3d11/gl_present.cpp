@@ -1,0 +1,111 @@
+// The swap chain on the GL executor with a real window: the back buffer goes from its GL copy
+// straight to the window (an EGL window surface on its X11 window), and the buffers rotate
+// with their GL copies, so no frame is read back to the processor unless something asks for
+// its bytes. Where no surface can be made, Present reads the frame back and hands it to the
+// window layer as on the software device.
+
+#include "context.h"
+#include "dxgi_objects.h"
+
+#if VEKO_D3D11_WITH_GL && !VEKO_D3D11_WITHOUT_USER
+#include "gl/executor.h"
+#include "platform/surface.h"
+#include "winapi/kernel32.h"
+#include "winapi/user32.h"
+
+#include <string>
+#endif
+
+#include <utility>
+#include <vector>
+
+namespace platform::d3d11
+{
+
+#if VEKO_D3D11_WITH_GL && !VEKO_D3D11_WITHOUT_USER
+
+bool SwapChain::PresentGl(Texture2D& back, bool vsync, bool& shown)
+{
+    DeviceContext* context = device->Context();
+    if (!device->UsesGl() || !context)
+        return false;
+    if (!glWindowTried)
+    {
+        glWindowTried = true;
+        // Headless (or another window system than X11) there is nothing to present to.
+        if (!platform::WindowsAreX11())
+            return false;
+        std::string why;
+        if (auto surface =
+                gl::WindowSurface::Create(platform::X11WindowOf(desc.OutputWindow), &why))
+            glWindow = std::shared_ptr<gl::WindowSurface>(std::move(surface));
+        else
+            OutputDebugStringA(("spryte: the GL executor cannot present to the window (" + why +
+                                "): each frame is read back and shown through the window layer\n")
+                                   .c_str());
+    }
+    if (!glWindow)
+        return false;
+    if (!IsWindow(desc.OutputWindow))
+    {
+        glWindow.reset(); // the X11 window is gone with it
+        return false;
+    }
+    // The window layer paces the frames (the vertical blank), as for the frames it shows.
+    (void)vsync;
+    if (!context->PresentGl(&back, glWindow.get(), false))
+    {
+        OutputDebugStringA("spryte: presenting to the window through GL failed: from now on "
+                           "each frame is read back and shown through the window layer\n");
+        glWindow.reset();
+        return false;
+    }
+    shown = platform::PresentedToWindow(desc.OutputWindow, vsync);
+    return true;
+}
+
+void SwapChain::RotateWithGl()
+{
+    // Each buffer's bytes and GL copy move together; a copy that was current with its bytes
+    // stays current under the buffers' new contents serials (nothing is uploaded again).
+    const std::size_t n = buffers.size();
+    std::vector<char> current(n);
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto* copy = static_cast<const gl::Texture*>(buffers[i]->gpu.get());
+        current[i] = copy && copy->stamp == buffers[i]->contents;
+    }
+    for (std::size_t i = 1; i < n; ++i)
+    {
+        std::swap(buffers[i - 1]->pixels, buffers[i]->pixels);
+        std::swap(buffers[i - 1]->gpu, buffers[i]->gpu);
+        std::swap(current[i - 1], current[i]);
+    }
+    DeviceContext* context = device->Context();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        Texture2D& buffer = *buffers[i].Get();
+        buffer.contents = NewContents();
+        auto* copy = static_cast<gl::Texture*>(buffer.gpu.get());
+        if (copy && current[i])
+            copy->stamp = buffer.contents;
+        // The pending mark follows the copy that is newer than its bytes.
+        buffer.pendingUse = 0;
+        if (context)
+            context->KeepGlNewer(&buffer);
+    }
+    NoteStorageMoved();
+}
+
+#else
+
+bool SwapChain::PresentGl(Texture2D&, bool, bool&)
+{
+    return false;
+}
+
+void SwapChain::RotateWithGl() {}
+
+#endif
+
+} // namespace platform::d3d11

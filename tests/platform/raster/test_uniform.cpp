@@ -299,6 +299,9 @@ TEST(UniformHoisting, HoistedArithmeticGivesTheWholeProgramsBits)
          "min r2, -r1, |cb0[3]|\nmax_sat r3, r2, l(-1, 0.5, 0, 2)\n"
          "mul o0, r3, v0\nmov o1, r2\n",
          true},
+        // The per-vertex part indexes rows with a uniform register: it must be on the lanes.
+        {"an index held by a uniform register",
+         "mov r0, cb0[4]\nmul r1, cb0[5], cb0[6]\nmul o0, r1, v0\nmov o1, cb0[r0.x + 0]\n", true},
         {"a reciprocal square root",
          "mul r0, cb0[0], cb0[1]\nrsq r1, |r0|\n"
          "mul r2, r1, r0\nmul o0, r2, v0\nmov o1, r0\n",

@@ -13,6 +13,8 @@
 #include "winapi/kernel32.h"
 #include "winapi/user32.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #endif
 
@@ -36,10 +38,14 @@ bool SwapChain::PresentGl(Texture2D& back, bool vsync, bool& shown)
         if (!platform::WindowsAreX11())
             return false;
         std::string why;
-        if (auto surface =
-                gl::WindowSurface::Create(platform::X11WindowOf(desc.OutputWindow), &why))
+        // VEKO_GL_WINDOW_SURFACE=0 keeps to the read-back path (to compare, or to test it).
+        const char* setting = std::getenv("VEKO_GL_WINDOW_SURFACE");
+        if (setting && std::strcmp(setting, "0") == 0)
+            why = "VEKO_GL_WINDOW_SURFACE=0";
+        else if (auto surface =
+                     gl::WindowSurface::Create(platform::X11WindowOf(desc.OutputWindow), &why))
             glWindow = std::shared_ptr<gl::WindowSurface>(std::move(surface));
-        else
+        if (!glWindow)
             OutputDebugStringA(("spryte: the GL executor cannot present to the window (" + why +
                                 "): each frame is read back and shown through the window layer\n")
                                    .c_str());

@@ -4,6 +4,7 @@
 // window manager sends.
 
 #include <spryte/testing/d3d11_testing.h>
+#include <spryte/testing/debug_output.h>
 #include <spryte/testing/surface.h>
 #include <spryte/testing/user_testing.h>
 #include <spryte/Platform.h>
@@ -327,6 +328,8 @@ protected:
         return rgba;
     }
 
+    void ShowGlFrames(bool windowSurface);
+
     static inline pid_t server_ = 0;
     static inline std::string displayName_;
     static inline std::string skipReason_;
@@ -413,20 +416,24 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
 }
 
 // The GL executor (forced, on Mesa's software GL) draws into the swap chain of a real window:
-// a red clear and a green triangle over the window's top-left half must reach the screen,
-// shown from GL on the window itself (an EGL window surface): every present goes through it
-// and none reads the frame back. A staging copy of a frame still reads what GL drew.
-TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
+// a red clear and a green triangle over the window's top-left half must reach the screen.
+// With a window surface every frame goes from GL straight to the window and none is read
+// back; without one (VEKO_GL_WINDOW_SURFACE=0) each is read back and shown by the window
+// layer, as the debugger output says. Either way the buffer that took the presented frame in
+// the rotation holds it, and a staging copy of a frame reads what GL drew.
+void SdlWindow::ShowGlFrames(bool windowSurface)
 {
-#if !E2E_WITH_GL
-    GTEST_SKIP() << "this build has no GL executor";
-#endif
     HWND hwnd = OpenWindow();
     ASSERT_NE(hwnd, nullptr);
     const ::Window xwindow = FindXWindow();
     ASSERT_NE(xwindow, 0u);
     setenv("VEKO_DEVICE", "opengl", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (!windowSurface)
+        setenv("VEKO_GL_WINDOW_SURFACE", "0", 1);
+    std::string debugText;
+    const int listener = platform::AddDebugListener(
+        [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &debugText);
     DXGI_SWAP_CHAIN_DESC sd{};
     sd.BufferDesc = {UINT(kWidth),
                      UINT(kHeight),
@@ -544,12 +551,42 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
         XDestroyImage(image);
     }
     EXPECT_EQ(mismatches, 0) << "the screen does not show the GL executor's frame";
-    EXPECT_EQ(platform::d3d11_testing::GlWindowPresentCount() - directBefore, std::uint64_t(frames))
-        << "frames did not go from GL straight to the window";
-    EXPECT_EQ(platform::d3d11_testing::GlReadbackCount(), readbacksBefore)
-        << "a presented frame was read back from GL";
-    // The window layer still counts every present (its vertical blank and scheduled input).
+    unsetenv("VEKO_GL_WINDOW_SURFACE");
+    platform::RemoveDebugListener(listener);
+    const std::uint64_t direct = platform::d3d11_testing::GlWindowPresentCount() - directBefore;
+    const std::uint64_t readbacks = platform::d3d11_testing::GlReadbackCount() - readbacksBefore;
+    if (windowSurface)
+    {
+        EXPECT_EQ(direct, std::uint64_t(frames)) << "frames did not go from GL to the window";
+        EXPECT_EQ(readbacks, 0u) << "a presented frame was read back from GL";
+        EXPECT_EQ(debugText.find("cannot present to the window"), std::string::npos) << debugText;
+    }
+    else
+    {
+        EXPECT_EQ(direct, 0u);
+        EXPECT_GE(readbacks, std::uint64_t(frames));
+        EXPECT_NE(debugText.find("cannot present to the window (VEKO_GL_WINDOW_SURFACE=0)"),
+                  std::string::npos)
+            << debugText;
+    }
+    // The window layer counts every present (its vertical blank and scheduled input).
     EXPECT_EQ(PresentCount() - layerBefore, std::uint64_t(frames));
+
+    // The rotation moved the presented frame to buffer 1.
+    ID3D11Texture2D* shownBuffer = nullptr;
+    ASSERT_EQ(chain->GetBuffer(1, IID_ID3D11Texture2D, reinterpret_cast<void**>(&shownBuffer)),
+              S_OK);
+    const std::vector<std::uint8_t> shownBytes =
+        platform::d3d11_testing::ResourceBytes(shownBuffer);
+    shownBuffer->Release();
+    ASSERT_EQ(shownBytes.size(), std::size_t(kWidth) * kHeight * 4);
+    const auto shownAt = [&](int x, int y)
+    {
+        const std::uint8_t* p = &shownBytes[(std::size_t(y) * kWidth + x) * 4];
+        return std::vector<std::uint8_t>(p, p + 4);
+    };
+    EXPECT_EQ(shownAt(10, 10), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+    EXPECT_EQ(shownAt(390, 290), (std::vector<std::uint8_t>{255, 0, 0, 255}));
 
     // A frame drawn and copied to a staging texture reads back what GL drew.
     D3D11_TEXTURE2D_DESC staged{};
@@ -574,7 +611,7 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
     EXPECT_EQ(texel(390, 290), (std::vector<std::uint8_t>{0, 0, 255, 255}));
     context->Unmap(staging, 0);
     staging->Release();
-    EXPECT_GT(platform::d3d11_testing::GlReadbackCount(), readbacksBefore);
+    EXPECT_GT(platform::d3d11_testing::GlReadbackCount(), readbacksBefore + readbacks);
     rtv->Release();
     back->Release();
     vb->Release();
@@ -586,6 +623,22 @@ TEST_F(SdlWindow, FramesOfTheGlExecutorAppearOnTheScreen)
     device->Release();
     EXPECT_EQ(platform::d3d11_testing::LiveObjectCount(), 0u);
     EXPECT_EQ(platform::d3d11_testing::GlErrorCount(), 0u);
+}
+
+TEST_F(SdlWindow, FramesOfTheGlExecutorGoStraightToTheWindow)
+{
+#if !E2E_WITH_GL
+    GTEST_SKIP() << "this build has no GL executor";
+#endif
+    ShowGlFrames(true);
+}
+
+TEST_F(SdlWindow, FramesOfTheGlExecutorAreReadBackWithoutAWindowSurface)
+{
+#if !E2E_WITH_GL
+    GTEST_SKIP() << "this build has no GL executor";
+#endif
+    ShowGlFrames(false);
 }
 
 TEST_F(SdlWindow, TypedKeysGiveTheirCharactersOnceAndEscapeEndsTheLoop)

@@ -40,9 +40,10 @@ public:
     // then everything is released) and reaches the caller unchanged.
     void Run();
 
-    // Ends the frame loop as the window's close button does: the frame under way runs to its
-    // end (called before the first frame: the first frame), then UnloadContent and the
-    // teardown follow.
+    // Ends the frame loop as the window's close button does: the next frame's message pump
+    // takes the close, and that frame still runs, as every frame whose pump takes the quit
+    // does; then UnloadContent and the teardown follow. Called in Initialize or LoadContent,
+    // the first frame is the last.
     void Quit();
 
     // Seconds since construction or the last ResetTime.

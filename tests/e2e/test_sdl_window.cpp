@@ -11,9 +11,13 @@
 #include <spryte/winapi/d3d11.h>
 #include <spryte/winapi/dxgi.h>
 
+#include "platform/frame_capture.h"
 #include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
+#if E2E_WITH_PNG
+#include <png.h>
+#endif
 // After the test framework: Xlib defines short macro names such as None and Bool.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -588,6 +592,32 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     EXPECT_EQ(shownAt(10, 10), (std::vector<std::uint8_t>{0, 255, 0, 255}));
     EXPECT_EQ(shownAt(390, 290), (std::vector<std::uint8_t>{255, 0, 0, 255}));
 
+#if E2E_WITH_PNG
+    // A saved frame holds what GL drew, also when it was shown from GL.
+    const std::string saved =
+        ::testing::TempDir() + "e2e_gl_frame_" + (windowSurface ? "surface" : "readback") + ".png";
+    platform::SaveNextPresentedFrame(saved.c_str());
+    const float blue[4] = {0, 0, 1, 1};
+    context->ClearRenderTargetView(rtv, blue);
+    context->Draw(3, 0);
+    EXPECT_EQ(chain->Present(0, 0), S_OK);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, saved.c_str())) << saved;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    std::remove(saved.c_str());
+    ASSERT_EQ(image.width, std::uint32_t(kWidth));
+    const auto savedAt = [&](int x, int y)
+    {
+        const std::uint8_t* p = &rgb[(std::size_t(y) * kWidth + x) * 3];
+        return std::vector<std::uint8_t>(p, p + 3);
+    };
+    EXPECT_EQ(savedAt(10, 10), (std::vector<std::uint8_t>{0, 255, 0}));
+    EXPECT_EQ(savedAt(390, 290), (std::vector<std::uint8_t>{0, 0, 255}));
+#endif
+
     // A frame drawn and copied to a staging texture reads back what GL drew.
     D3D11_TEXTURE2D_DESC staged{};
     back->GetDesc(&staged);
@@ -596,8 +626,8 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     staged.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     ID3D11Texture2D* staging = nullptr;
     ASSERT_EQ(device->CreateTexture2D(&staged, nullptr, &staging), S_OK);
-    const float blue[4] = {0, 0, 1, 1};
-    context->ClearRenderTargetView(rtv, blue);
+    const float cyan[4] = {0, 1, 1, 1};
+    context->ClearRenderTargetView(rtv, cyan);
     context->Draw(3, 0);
     context->CopyResource(staging, back);
     D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -608,10 +638,11 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
         return std::vector<std::uint8_t>(row + x * 4, row + x * 4 + 4);
     };
     EXPECT_EQ(texel(10, 10), (std::vector<std::uint8_t>{0, 255, 0, 255}));
-    EXPECT_EQ(texel(390, 290), (std::vector<std::uint8_t>{0, 0, 255, 255}));
+    EXPECT_EQ(texel(390, 290), (std::vector<std::uint8_t>{0, 255, 255, 255}));
     context->Unmap(staging, 0);
     staging->Release();
     EXPECT_GT(platform::d3d11_testing::GlReadbackCount(), readbacksBefore + readbacks);
+
     rtv->Release();
     back->Release();
     vb->Release();

@@ -649,6 +649,11 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     layout->Release();
     ps->Release();
     vs->Release();
+    // A window destroyed before its swap chain: presenting shows nothing and harms nothing.
+    const std::uint64_t directAtEnd = platform::d3d11_testing::GlWindowPresentCount();
+    ASSERT_TRUE(DestroyWindow(hwnd));
+    EXPECT_EQ(chain->Present(0, 0), DXGI_STATUS_OCCLUDED);
+    EXPECT_EQ(platform::d3d11_testing::GlWindowPresentCount(), directAtEnd);
     context->Release();
     chain->Release();
     device->Release();

@@ -1,6 +1,6 @@
 #include "measure.h"
 
-#include "allocation_count.h"
+#include "support/allocation_count.h"
 #include "frame_check.h"
 #include "pipe_lines.h"
 
@@ -63,7 +63,7 @@ MeasureResult Measure(Renderer& renderer, const MeasureRequest& request)
     std::vector<double> ms;
     ms.reserve(std::size_t(std::max(request.maxFrames, 1)));
     const double cpuStart = ProcessCpuSeconds();
-    const std::uint64_t allocationsStart = AllocationsSoFar();
+    const std::uint64_t allocationsStart = bench::AllocationsSoFar();
     double spent = 0.0;
     do
     {
@@ -74,7 +74,7 @@ MeasureResult Measure(Renderer& renderer, const MeasureRequest& request)
         spent += s;
     } while (int(ms.size()) < request.maxFrames && spent < request.budgetSeconds);
     const double cpu = ProcessCpuSeconds() - cpuStart;
-    result.allocations = double(AllocationsSoFar() - allocationsStart) / double(ms.size());
+    result.allocations = double(bench::AllocationsSoFar() - allocationsStart) / double(ms.size());
 
     result.frames = int(ms.size());
     result.cpuMs = cpu * 1e3 / double(ms.size());

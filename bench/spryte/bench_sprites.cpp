@@ -19,11 +19,11 @@
 // finished, so the two never share the machine, and hands its figures back through a pipe.
 // With VEKO_RASTER_THREADS set by the caller there is one pass, with that setting.
 //
-// Memory. The program replaces the global allocation functions (exported, so the engine's
-// libraries allocate through them too) and counts the bytes and blocks asked for while one
-// sprite of each kind is made: the public object, its internal sprite, the graphics object
-// and their matrices and colour. The same counters show whether Update, Draw or a frame
-// allocates.
+// Memory. The program links the allocation counter of bench/support, which replaces the global
+// allocation functions (exported, so the engine's libraries allocate through them too), and
+// reads the bytes and blocks its own thread asked for while one sprite of each kind is made:
+// the public object, its internal sprite, the graphics object and their matrices and colour.
+// The same counters show whether Update, Draw or a frame allocates.
 //
 // Checks. A measurement of nothing would flatter the engine: after each Draw benchmark the
 // frame is presented and read back, and the run fails when on-screen sprites left no pixel
@@ -34,6 +34,8 @@
 #include <spryte/Platform.h>
 #include <spryte/app/igpGame.h>
 #include <spryte/testing/user_testing.h>
+
+#include "support/allocation_count.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,126 +55,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// ---------------------------------------------------------------------------------------------
-// Allocation counting: every thread counts its own requests; the figures are read on the
-// thread that makes the sprites.
-// ---------------------------------------------------------------------------------------------
-
-namespace
-{
-
-thread_local std::uint64_t tAllocatedBytes = 0;
-thread_local std::uint64_t tAllocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    tAllocatedBytes += size;
-    ++tAllocations;
-    return std::malloc(size ? size : 1);
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align)
-{
-    tAllocatedBytes += size;
-    ++tAllocations;
-    const std::size_t a = static_cast<std::size_t>(align);
-    // aligned_alloc wants a multiple of the alignment.
-    return std::aligned_alloc(a, (std::max<std::size_t>(size, 1) + a - 1) / a * a);
-}
-
-} // namespace
-
-// Exported so that the engine's libraries resolve to them; kept out of line so that the
-// compiler does not pair an inlined free with the operator new it sees.
-#define BENCH_EXPORT __attribute__((visibility("default"), noinline))
-
-BENCH_EXPORT void* operator new(std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-BENCH_EXPORT void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-BENCH_EXPORT void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-BENCH_EXPORT void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-BENCH_EXPORT void* operator new(std::size_t size, std::align_val_t align)
-{
-    if (void* p = AllocateAligned(size, align))
-        return p;
-    throw std::bad_alloc();
-}
-BENCH_EXPORT void* operator new[](std::size_t size, std::align_val_t align)
-{
-    return operator new(size, align);
-}
-BENCH_EXPORT void* operator new(std::size_t size, std::align_val_t align,
-                                const std::nothrow_t&) noexcept
-{
-    return AllocateAligned(size, align);
-}
-BENCH_EXPORT void* operator new[](std::size_t size, std::align_val_t align,
-                                  const std::nothrow_t&) noexcept
-{
-    return AllocateAligned(size, align);
-}
-BENCH_EXPORT void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-BENCH_EXPORT void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -364,7 +246,7 @@ void UpdateOne(benchmark::State& st, const Scene* s)
     auto pool = MakePool<Kind>(*s, kSmall);
     int i = 0;
     float angle = 0.0f;
-    const std::uint64_t allocs = tAllocations;
+    const std::uint64_t allocs = bench::ThreadAllocationsSoFar();
     for (auto _ : st)
     {
         auto& sprite = *pool[i];
@@ -373,8 +255,8 @@ void UpdateOne(benchmark::State& st, const Scene* s)
         i = (i + 1) & (kPool - 1);
         angle += 0.001f;
     }
-    st.counters["allocs/op"] =
-        benchmark::Counter(double(tAllocations - allocs), benchmark::Counter::kAvgIterations);
+    st.counters["allocs/op"] = benchmark::Counter(double(bench::ThreadAllocationsSoFar() - allocs),
+                                                  benchmark::Counter::kAvgIterations);
 }
 
 // One sprite's Draw per iteration (its four steps through the device and the rasterization
@@ -393,13 +275,13 @@ void DrawOne(benchmark::State& st, const Scene* s, Engine* e, bool onScreen)
         }
     BeginFrame(*e);
     int i = 0;
-    const std::uint64_t allocs = tAllocations;
+    const std::uint64_t allocs = bench::ThreadAllocationsSoFar();
     for (auto _ : st)
     {
         pool[i]->Draw();
         i = (i + 1) & (kPool - 1);
     }
-    const double allocsPerDraw = double(tAllocations - allocs);
+    const double allocsPerDraw = double(bench::ThreadAllocationsSoFar() - allocs);
     EndFrame(*e);
     st.counters["allocs/op"] =
         benchmark::Counter(allocsPerDraw, benchmark::Counter::kAvgIterations);
@@ -428,7 +310,7 @@ void WholeFrame(benchmark::State& st, const Scene* s, Engine* e, int count)
         sprites.push_back(GameKind::Make(*s, home.back().x, home.back().y, kFrameSide));
     }
     int frame = 0;
-    const std::uint64_t allocs = tAllocations;
+    const std::uint64_t allocs = bench::ThreadAllocationsSoFar();
     for (auto _ : st)
     {
         PumpMessages();
@@ -444,8 +326,8 @@ void WholeFrame(benchmark::State& st, const Scene* s, Engine* e, int count)
         EndFrame(*e);
         ++frame;
     }
-    st.counters["allocs/frame"] =
-        benchmark::Counter(double(tAllocations - allocs), benchmark::Counter::kAvgIterations);
+    st.counters["allocs/frame"] = benchmark::Counter(
+        double(bench::ThreadAllocationsSoFar() - allocs), benchmark::Counter::kAvgIterations);
     st.counters["lit %"] = 100.0 * double(LitPixels(*e)) / double(kWidth * kHeight);
     if (LitPixels(*e) == 0)
         st.SkipWithError("the frame shows no sprite");
@@ -466,10 +348,12 @@ struct Footprint
 template <class Kind>
 Footprint Measure(const Scene& s)
 {
-    const std::uint64_t bytes = tAllocatedBytes, count = tAllocations;
+    const std::uint64_t bytes = bench::ThreadAllocatedBytesSoFar(),
+                        count = bench::ThreadAllocationsSoFar();
     auto sprite = Kind::Make(s, 100.0f, 100.0f, kSmall);
-    Footprint f{Kind::name, sizeof(typename Kind::Sprite), tAllocatedBytes - bytes,
-                tAllocations - count};
+    Footprint f{Kind::name, sizeof(typename Kind::Sprite),
+                bench::ThreadAllocatedBytesSoFar() - bytes,
+                bench::ThreadAllocationsSoFar() - count};
     sprite.reset();
     return f;
 }

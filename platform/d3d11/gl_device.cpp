@@ -109,6 +109,8 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
 
 // pipeline.cpp: the translation a shader object holds.
 const void* GlTranslation(const ShaderProgram& program);
+// pipeline.cpp: the sampler a draw reads for a bound state object (the defaults for none).
+raster::SamplerDesc RasterSampler(const SamplerState* s);
 
 #if VEKO_D3D11_WITH_GL
 
@@ -204,18 +206,6 @@ std::uint64_t LastVertex(const Buffer* indices, DXGI_FORMAT format, UINT offset,
     return last;
 }
 
-raster::SamplerDesc SamplerOf(const SamplerState* s)
-{
-    const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
-    raster::SamplerDesc o;
-    o.filter = static_cast<std::uint32_t>(d.Filter);
-    o.addressU = static_cast<std::uint32_t>(d.AddressU);
-    o.addressV = static_cast<std::uint32_t>(d.AddressV);
-    for (int c = 0; c < 4; ++c)
-        o.borderColor[c] = d.BorderColor[c];
-    return o;
-}
-
 void ResolveStage(const StageBindings& from, gl::StageResources& to)
 {
     for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
@@ -230,7 +220,7 @@ void ResolveStage(const StageBindings& from, gl::StageResources& to)
             if (Texture2D* t = v->Texture(); t && IsColorFormat(t->Format()))
                 to.textures[i] = GlCopy(t);
     for (UINT i = 0; i < shader::kMaxSamplers; ++i)
-        to.samplers[i] = SamplerOf(from.samplers[i].Get());
+        to.samplers[i] = RasterSampler(from.samplers[i].Get());
 }
 
 } // namespace

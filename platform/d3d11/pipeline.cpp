@@ -39,6 +39,18 @@ const void* GlTranslation(const ShaderProgram& program)
     return program.gl.get();
 }
 
+raster::SamplerDesc RasterSampler(const SamplerState* s)
+{
+    const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
+    raster::SamplerDesc o;
+    o.filter = static_cast<std::uint32_t>(d.Filter);
+    o.addressU = static_cast<std::uint32_t>(d.AddressU);
+    o.addressV = static_cast<std::uint32_t>(d.AddressV);
+    for (int c = 0; c < 4; ++c)
+        o.borderColor[c] = d.BorderColor[c];
+    return o;
+}
+
 // gl_device.cpp: the program's GLSL translation, null (reported) when it has none.
 std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Module& module);
 
@@ -90,18 +102,6 @@ raster::TextureView ResolveTexture(const ShaderResourceView* v)
              : raster::TextureView{};
 }
 
-raster::SamplerDesc ResolveSampler(const SamplerState* s)
-{
-    const D3D11_SAMPLER_DESC d = s ? s->desc : DefaultSamplerDesc();
-    raster::SamplerDesc o;
-    o.filter = static_cast<std::uint32_t>(d.Filter);
-    o.addressU = static_cast<std::uint32_t>(d.AddressU);
-    o.addressV = static_cast<std::uint32_t>(d.AddressV);
-    for (int c = 0; c < 4; ++c)
-        o.borderColor[c] = d.BorderColor[c];
-    return o;
-}
-
 // Calls f(slot) for every set bit of `marks` below `slots`.
 template <class F>
 void ForEachMarked(std::uint32_t marks, std::uint32_t slots, F f)
@@ -121,7 +121,7 @@ void ResolveStage(const d3d11::StageBindings& from, DirtyStage& marks, raster::S
     ForEachMarked(marks.resources, raster::kMaxBoundTextures,
                   [&](UINT i) { to.textures[i] = ResolveTexture(from.resources[i].Get()); });
     ForEachMarked(marks.samplers, shader::kMaxSamplers,
-                  [&](UINT i) { to.samplers[i] = ResolveSampler(from.samplers[i].Get()); });
+                  [&](UINT i) { to.samplers[i] = RasterSampler(from.samplers[i].Get()); });
     marks = DirtyStage{0, 0, 0};
 }
 

@@ -1,6 +1,5 @@
 #include "DiagOut.h"
-
-#include "winapi/kernel32.h"
+#include "LockedOut.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,36 +26,17 @@ DiagState& State()
     return *state;
 }
 
-// Set while this thread holds the lock: a debugger-output listener that traces in turn runs
-// on the same thread, inside OutputDebugStringA, and must not wait for the lock it holds.
+// Set while this thread holds the lock (see SendLocked).
 thread_local bool sending = false;
-
-struct Sending
-{
-    Sending() { sending = true; }
-    ~Sending() { sending = false; }
-};
 } // namespace
 
 void DiagOut(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (sending)
-    {
-        // Called back from a listener: its own buffer, the same limit.
-        char nested[sizeof DiagState::buffer];
-        std::vsnprintf(nested, sizeof nested, format, args);
-        va_end(args);
-        OutputDebugStringA(nested);
-        return;
-    }
     DiagState& state = State();
-    std::lock_guard<std::mutex> hold(state.lock);
-    Sending mark;
-    std::vsnprintf(state.buffer, sizeof state.buffer, format, args);
+    diag::SendLocked(state.buffer, state.lock, sending, format, args);
     va_end(args);
-    OutputDebugStringA(state.buffer);
 }
 
 } // namespace Veko

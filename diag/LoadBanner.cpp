@@ -2,6 +2,7 @@
 #include "BuildInfo.h"
 #include "CounterFile.h"
 #include "LoadTracker.h"
+#include "LockedOut.h"
 
 #include "winapi/kernel32.h"
 
@@ -29,35 +30,17 @@ LoadBanner& LoadBanner::Instance()
 
 namespace
 {
-// Set while this thread holds the banner's lock to print: a debugger-output listener that
-// prints in turn runs on the same thread and must not wait for that lock.
+// Set while this thread holds the banner's lock to print (see SendLocked).
 thread_local bool printing = false;
-
-struct Printing
-{
-    Printing() { printing = true; }
-    ~Printing() { printing = false; }
-};
 } // namespace
 
 void LoadBanner::Print(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (printing)
-    {
-        char nested[sizeof LoadBanner::buffer];
-        std::vsnprintf(nested, sizeof nested, format, args);
-        va_end(args);
-        OutputDebugStringA(nested);
-        return;
-    }
     LoadBanner& self = Instance();
-    std::lock_guard<std::mutex> hold(self.lock);
-    Printing mark;
-    std::vsnprintf(self.buffer, sizeof self.buffer, format, args);
+    diag::SendLocked(self.buffer, self.lock, printing, format, args);
     va_end(args);
-    OutputDebugStringA(self.buffer);
 }
 
 // The banner lines; the debugger output shows the first nine, standard output all ten.

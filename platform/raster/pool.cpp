@@ -93,7 +93,9 @@ bool Pool::Post(std::uint32_t count, std::uint32_t threads, Task task, const voi
         taken_.store(std::uint64_t{generation} << 32, std::memory_order_relaxed);
         claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
     }
-    for (std::uint32_t i = 0; i < helpers; ++i)
+    // One sleeper is woken; each helper that takes a seat wakes the next while jobs are left
+    // unclaimed, so a run of a few short jobs ends before most threads are up.
+    if (helpers > 0)
         wake_.notify_one();
     Work(generation, task, job, count);
     // The last jobs are being run by other threads: they end soon.
@@ -164,7 +166,12 @@ void Pool::Loop()
                 break;
             }
         if (seated)
+        {
+            if (static_cast<std::uint32_t>(t) + 1 < seats &&
+                static_cast<std::uint32_t>(claim_.load(std::memory_order_acquire)) + 1 < count)
+                wake_.notify_one();
             Work(seen, task, job, count);
+        }
     }
 }
 

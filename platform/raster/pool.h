@@ -22,7 +22,8 @@ inline constexpr int kPoolIdleSpinMicroseconds = 50;
 // so a thread that arrives late (or still holds an earlier run) finds nothing to claim and
 // never runs a job of a run that has returned. A run takes at most `threads` threads (the
 // caller's included): each helper first takes a seat, counted under the same generation.
-// Only as many sleeping threads are woken as there are jobs beside the caller's; after a job a
+// Sleeping threads are woken one by one: each helper that takes a seat wakes the next while
+// jobs are left unclaimed, up to as many as there are jobs beside the caller's; after a job a
 // thread keeps looking for work for a short, bounded while and then sleeps on a condition
 // variable, so an idle program's pool uses no processor time.
 class Pool

@@ -1,6 +1,7 @@
 // The rasterizer's fast paths against its general paths, bit for bit, over tables and random
 // inputs: they must never give a different result.
 #include "exec.h"
+#include "program_support.h"
 #include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
@@ -13,44 +14,9 @@
 
 namespace raster = platform::raster;
 using raster::vf;
-
-namespace
-{
-
-std::uint32_t Bits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-// Coordinates that hit the edge cases of addressing and filtering: texel edges and centres,
-// the ends of the texture and beyond, signed zeros, NaN, infinities and huge values.
-float Coordinate(std::mt19937& rng, std::uint32_t size)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    switch (rng() % 8)
-    {
-    case 0:
-    {
-        const float specials[] = {0.0f,  -0.0f,  1.0f, -1.0f, std::nanf(""), inf,   -inf,
-                                  1e30f, -1e30f, 5e6f, -5e6f, 0.5f,          1e-40f};
-        return specials[rng() % (sizeof specials / sizeof *specials)];
-    }
-    case 1: // texel edges
-        return static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) / size;
-    case 2: // texel centres
-        return (static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) + 0.5f) /
-               size;
-    case 3: // just off a 1/256 sub-texel step
-        return (std::floor(std::uniform_real_distribution<float>(-2, 3)(rng) * size * 256) + 0.5f) /
-               (size * 256.0f);
-    default:
-        return std::uniform_real_distribution<float>(-3.0f, 4.0f)(rng);
-    }
-}
-
-} // namespace
+using rastertest::Bits;
+using rastertest::Coordinate;
+using rastertest::Program;
 
 TEST(FastPaths, SamplingMatchesTheGeneralSamplerBitForBit)
 {
@@ -230,19 +196,6 @@ TEST(FastPaths, OutputMergerMatchesTheGeneralBlendBitForBit)
         ASSERT_TRUE(check(colour, old));
     }
 }
-
-namespace
-{
-
-std::shared_ptr<const raster::Program> Program(const char* source)
-{
-    platform::shader::Module m;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors;
-    return raster::Program::Create(m);
-}
-
-} // namespace
 
 TEST(FastPaths, DrawsSplitIntoBandsOfRowsMatchOneThread)
 {

@@ -5,6 +5,7 @@
 #include "exec.h"
 #include "kernels/kernel.h"
 #include "kernels/kernel_program.h"
+#include "program_support.h"
 #include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,12 @@
 namespace raster = platform::raster;
 namespace kernels = platform::raster::kernels;
 using raster::vf;
+using rastertest::Bits;
+using rastertest::Coordinate;
+using rastertest::Program;
 
 namespace
 {
-
-std::uint32_t Bits(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 const float kInf = std::numeric_limits<float>::infinity();
 
@@ -48,37 +45,6 @@ struct KernelTargetGuard
 {
     ~KernelTargetGuard() { kernels::SetKernelTarget(kernels::BestKernelTarget()); }
 };
-
-float Coordinate(std::mt19937& rng, std::uint32_t size)
-{
-    switch (rng() % 8)
-    {
-    case 0:
-    {
-        const float specials[] = {0.0f,  -0.0f,  1.0f, -1.0f, std::nanf(""), kInf,  -kInf,
-                                  1e30f, -1e30f, 5e6f, -5e6f, 0.5f,          1e-40f};
-        return specials[rng() % (sizeof specials / sizeof *specials)];
-    }
-    case 1: // texel edges
-        return static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) / size;
-    case 2: // texel centres
-        return (static_cast<float>(static_cast<int>(rng() % (4 * size)) - int(2 * size)) + 0.5f) /
-               size;
-    case 3: // just off a 1/256 sub-texel step
-        return (std::floor(std::uniform_real_distribution<float>(-2, 3)(rng) * size * 256) + 0.5f) /
-               (size * 256.0f);
-    default:
-        return std::uniform_real_distribution<float>(-3.0f, 4.0f)(rng);
-    }
-}
-
-std::shared_ptr<const raster::Program> Program(const std::string& source)
-{
-    platform::shader::Module m;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors << "\n" << source;
-    return raster::Program::Create(m);
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Deferred draw lists executed over tiles on every thread count, against the same draws drawn
 // one after the other on one thread.
 #include "raster/raster.h"
+#include "program_support.h"
 #include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,10 @@
 #include <vector>
 
 namespace raster = platform::raster;
+using rastertest::Program;
 
 namespace
 {
-
-std::shared_ptr<const raster::Program> Assemble(const char* source)
-{
-    platform::shader::Module m;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors;
-    return raster::Program::Create(m);
-}
 
 // Position offset by a constant row (so that each draw's constants matter), a texture
 // coordinate and a colour scaled by a pixel-program constant.
@@ -67,8 +61,8 @@ constexpr std::uint32_t kW = 203, kH = 157;
 Scene MakeScene()
 {
     Scene sc;
-    sc.vs = Assemble(kVertexProgram);
-    sc.ps = Assemble(kPixelProgram);
+    sc.vs = Program(kVertexProgram);
+    sc.ps = Program(kPixelProgram);
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> pos(-1.3f, 1.3f), small(-0.15f, 0.15f), w(0.6f, 1.8f),
         uv(-1.5f, 2.5f), col(0.0f, 1.0f);

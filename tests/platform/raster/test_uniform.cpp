@@ -1,6 +1,7 @@
 // Vertex programs split into a uniform part run once per draw and a part run per group of
 // lanes give the bits of the whole program run per group.
 #include "exec.h"
+#include "program_support.h"
 #include "shader/bytecode.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,10 @@
 #include <vector>
 
 namespace raster = platform::raster;
+using rastertest::Program;
 
 namespace
 {
-
-std::shared_ptr<const raster::Program> Assemble(const char* source)
-{
-    platform::shader::Module m;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, m, errors)) << errors;
-    return raster::Program::Create(m);
-}
 
 // Uniform instructions (r0, r1, r2 first, r3 later) around per-vertex ones: a row picked by
 // the vertex id, a partial per-vertex write of a temp holding a uniform value (r2.xy), temps
@@ -138,7 +132,7 @@ void ExpectHoistedDrawsGiveTheWholeProgramsBits(const raster::Program::Impl& p)
 
 TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
 {
-    const auto program = Assemble(kMixedVs);
+    const auto program = Program(kMixedVs);
     ASSERT_TRUE(program);
     const raster::Program::Impl& p = program->impl();
     // mul r0, mad_sat r1, rsq r2 and the two r3 instructions; nothing indexed or per vertex.
@@ -156,7 +150,7 @@ TEST(UniformHoisting, SplitsOnlyWhatIsUniformAndGivesTheWholeProgramsBits)
 TEST(UniformHoisting, LeavesProgramsWithoutUniformInstructionsWhole)
 {
     // Writes of outputs, partial writes and indexed rows stay per group.
-    const auto program = Assemble(R"(vs_4_0
+    const auto program = Program(R"(vs_4_0
 cbuffer AA0 b0 64
 input SV_VertexID 0 v0 x uint vertex_id
 output SV_Position 0 o0 xyzw float position
@@ -176,7 +170,7 @@ TEST(UniformHoisting, DrawsGiveTheSameBitsWithAndWithoutIt)
     // The rasterizer runs the uniform part once per draw and again only when constants change:
     // two draws with different constants, then the first constants again, each against the
     // program run whole per group.
-    const auto vs = Assemble(R"(vs_4_0
+    const auto vs = Program(R"(vs_4_0
 cbuffer AA0 b0 64
 cbuffer AA1 b1 64
 input POSITION 0 v0 xyzw float
@@ -192,7 +186,7 @@ add o0, r1, cb0[3]
 mul r2, cb1[3], cb1[3]
 mul o1, r2, v0.wwww
 )");
-    const auto ps = Assemble(R"(ps_4_0
+    const auto ps = Program(R"(ps_4_0
 input SV_Position 0 v0 xyzw float position used=none
 input COLOR 0 v1 xyzw float
 output SV_Target 0 o0 xyzw float target
@@ -318,7 +312,7 @@ output SV_Position 0 o0 xyzw float position
 output COLOR 0 o1 xyzw float
 temps 5
 )") + c.body;
-        const auto program = Assemble(source.c_str());
+        const auto program = Program(source.c_str());
         ASSERT_TRUE(program);
         const raster::Program::Impl& p = program->impl();
         ASSERT_FALSE(p.uniformCode.empty());

@@ -2,6 +2,7 @@
 // in LoadContent.
 
 #include "AppTestSupport.h"
+#include "blend_desc.h"
 
 #include <spryte/app/igpDirectXDeviceMan.h>
 #include <spryte/Platform.h>
@@ -174,21 +175,12 @@ void CheckDeviceObjects()
 
         D3D11_BLEND_DESC opaque{};
         e.pBlendStateOpaque->GetDesc(&opaque);
-        D3D11_BLEND_DESC opaqueWant{};
-        opaqueWant.RenderTarget[0].RenderTargetWriteMask = 0x0F;
+        const D3D11_BLEND_DESC opaqueWant = testsupport::OpaqueBlendDesc();
         EXPECT_TRUE(SameBlend(opaque, opaqueWant)) << "opaque blend state";
 
         D3D11_BLEND_DESC alpha{};
         e.pBlendStateAlpha->GetDesc(&alpha);
-        D3D11_BLEND_DESC alphaWant{};
-        alphaWant.RenderTarget[0] = {TRUE,
-                                     D3D11_BLEND_SRC_ALPHA,
-                                     D3D11_BLEND_INV_SRC_ALPHA,
-                                     D3D11_BLEND_OP_ADD,
-                                     D3D11_BLEND_SRC_ALPHA,
-                                     D3D11_BLEND_INV_SRC_ALPHA,
-                                     D3D11_BLEND_OP_ADD,
-                                     0x0F};
+        const D3D11_BLEND_DESC alphaWant = testsupport::AlphaBlendDesc();
         EXPECT_TRUE(SameBlend(alpha, alphaWant)) << "alpha blend state";
 
         D3D11_RASTERIZER_DESC rasterWant{};

@@ -6,6 +6,7 @@
 #include "platform/d3d11_testing.h"
 #include "platform/debug_output.h"
 #include "platform/user_testing.h"
+#include "shader/bytecode.h"
 #include "winapi/d3d11.h"
 #include "winapi/dxgi.h"
 #include "winapi/windows.h"
@@ -59,6 +60,33 @@ inline D3D11_BUFFER_DESC BufferDesc(UINT bytes, UINT bind, D3D11_USAGE usage = D
     d.BindFlags = bind;
     d.CPUAccessFlags = cpu;
     return d;
+}
+
+// The device's bytecode for an assembly listing; a listing that does not assemble fails the test.
+inline std::vector<std::uint8_t> Bytecode(const char* source)
+{
+    std::vector<std::uint8_t> code;
+    std::string errors;
+    EXPECT_TRUE(platform::shader::Assemble(source, code, errors)) << errors;
+    return code;
+}
+
+// The engine's swap chain description: two buffers, flip discard, windowed, 60 Hz.
+inline DXGI_SWAP_CHAIN_DESC SwapChainDesc(HWND window, UINT width, UINT height,
+                                          DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM)
+{
+    DXGI_SWAP_CHAIN_DESC sd{};
+    sd.BufferDesc.Width = width;
+    sd.BufferDesc.Height = height;
+    sd.BufferDesc.RefreshRate = {60, 1};
+    sd.BufferDesc.Format = format;
+    sd.SampleDesc = {1, 0};
+    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sd.BufferCount = 2;
+    sd.OutputWindow = window;
+    sd.Windowed = TRUE;
+    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    return sd;
 }
 
 inline LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -4,6 +4,7 @@
 // the earlier draws did in the middle of it, and compare everything read back with the same
 // calls on one thread, where every draw is executed as it is made.
 
+#include "blend_desc.h"
 #include "d3d_fixture.h"
 
 #include "shader/bytecode.h"
@@ -20,14 +21,6 @@ namespace
 constexpr UINT kW = 300, kH = 200; // several tiles, the last ones partial
 constexpr int kSprites = 300;
 constexpr int kMiddle = kSprites / 2;
-
-std::vector<std::uint8_t> Bytecode(const char* source)
-{
-    std::vector<std::uint8_t> code;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, code, errors)) << errors;
-    return code;
-}
 
 // The unit quad scaled by cb0[0].xy and moved by cb0[0].zw.
 const char* const kVs = R"(vs_4_0
@@ -102,15 +95,7 @@ protected:
         sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
         sd.MaxLOD = D3D11_FLOAT32_MAX;
         ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK);
-        D3D11_BLEND_DESC bd{};
-        bd.RenderTarget[0] = {TRUE,
-                              D3D11_BLEND_SRC_ALPHA,
-                              D3D11_BLEND_INV_SRC_ALPHA,
-                              D3D11_BLEND_OP_ADD,
-                              D3D11_BLEND_SRC_ALPHA,
-                              D3D11_BLEND_INV_SRC_ALPHA,
-                              D3D11_BLEND_OP_ADD,
-                              0x0F};
+        const D3D11_BLEND_DESC bd = testsupport::AlphaBlendDesc();
         ASSERT_EQ(device->CreateBlendState(&bd, &blend), S_OK);
         D3D11_RASTERIZER_DESC rs{};
         rs.FillMode = D3D11_FILL_SOLID;

@@ -17,14 +17,6 @@ namespace
 
 constexpr UINT kSize = 4; // the targets are kSize x kSize
 
-std::vector<std::uint8_t> Bytecode(const char* source)
-{
-    std::vector<std::uint8_t> code;
-    std::string errors;
-    EXPECT_TRUE(platform::shader::Assemble(source, code, errors)) << errors;
-    return code;
-}
-
 // Position (slot 0) moved by an offset (b1), texture coordinate (slot 1 or 2) passed on.
 const char* const kVs = R"(vs_4_0
 cbuffer Move b1 16

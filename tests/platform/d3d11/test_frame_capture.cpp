@@ -67,17 +67,7 @@ protected:
     {
         HWND window = OpenWindow(32, 16);
         ASSERT_NE(window, nullptr);
-        DXGI_SWAP_CHAIN_DESC sd{};
-        sd.BufferDesc.Width = 32;
-        sd.BufferDesc.Height = 16;
-        sd.BufferDesc.RefreshRate = {60, 1};
-        sd.BufferDesc.Format = format;
-        sd.SampleDesc = {1, 0};
-        sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        sd.BufferCount = 2;
-        sd.OutputWindow = window;
-        sd.Windowed = TRUE;
-        sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+        const DXGI_SWAP_CHAIN_DESC sd = SwapChainDesc(window, 32, 16, format);
         const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
         ASSERT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0,
                                                 &level, 1, D3D11_SDK_VERSION, &sd, &swapChain,

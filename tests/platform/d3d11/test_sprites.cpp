@@ -4,6 +4,7 @@
 // standard 2D camera into a cleared frame.
 
 #include "row_matrix.h"
+#include "blend_desc.h"
 #include "d3d_fixture.h"
 
 #include "shaders/corner_vs.h"
@@ -101,18 +102,9 @@ protected:
         ds.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
         ds.DepthFunc = D3D11_COMPARISON_LESS;
         ASSERT_EQ(device->CreateDepthStencilState(&ds, &depthState), S_OK);
-        D3D11_BLEND_DESC opaqueDesc{};
-        opaqueDesc.RenderTarget[0].RenderTargetWriteMask = 0x0F;
+        const D3D11_BLEND_DESC opaqueDesc = testsupport::OpaqueBlendDesc();
         ASSERT_EQ(device->CreateBlendState(&opaqueDesc, &opaque), S_OK);
-        D3D11_BLEND_DESC alphaDesc{};
-        alphaDesc.RenderTarget[0] = {TRUE,
-                                     D3D11_BLEND_SRC_ALPHA,
-                                     D3D11_BLEND_INV_SRC_ALPHA,
-                                     D3D11_BLEND_OP_ADD,
-                                     D3D11_BLEND_SRC_ALPHA,
-                                     D3D11_BLEND_INV_SRC_ALPHA,
-                                     D3D11_BLEND_OP_ADD,
-                                     0x0F};
+        const D3D11_BLEND_DESC alphaDesc = testsupport::AlphaBlendDesc();
         ASSERT_EQ(device->CreateBlendState(&alphaDesc, &alpha), S_OK);
         D3D11_RASTERIZER_DESC rs{};
         rs.FillMode = D3D11_FILL_SOLID;

@@ -1,5 +1,6 @@
 // The swap chain on the headless window, and display modes through DXGI.
 
+#include "blend_desc.h"
 #include "d3d_fixture.h"
 
 namespace d3dtest
@@ -15,18 +16,7 @@ protected:
     // The engine's description: client size, R8G8B8A8, two buffers, flip discard.
     static DXGI_SWAP_CHAIN_DESC EngineDesc(HWND window, UINT width, UINT height)
     {
-        DXGI_SWAP_CHAIN_DESC sd{};
-        sd.BufferDesc.Width = width;
-        sd.BufferDesc.Height = height;
-        sd.BufferDesc.RefreshRate = {60, 1};
-        sd.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        sd.SampleDesc = {1, 0};
-        sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-        sd.BufferCount = 2;
-        sd.OutputWindow = window;
-        sd.Windowed = TRUE;
-        sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
-        return sd;
+        return SwapChainDesc(window, width, height);
     }
 
     HRESULT Create(const DXGI_SWAP_CHAIN_DESC& sd, D3D_FEATURE_LEVEL* level = nullptr)
@@ -79,17 +69,8 @@ TEST_F(SwapChain, EngineStartAndCleanupLeaveNoObject)
     dd.DepthFunc = D3D11_COMPARISON_LESS;
     ID3D11DepthStencilState* dss = nullptr;
     ASSERT_EQ(device->CreateDepthStencilState(&dd, &dss), S_OK);
-    D3D11_BLEND_DESC opaqueDesc{};
-    opaqueDesc.RenderTarget[0].RenderTargetWriteMask = 0x0F;
-    D3D11_BLEND_DESC alphaDesc = opaqueDesc;
-    alphaDesc.RenderTarget[0] = {TRUE,
-                                 D3D11_BLEND_SRC_ALPHA,
-                                 D3D11_BLEND_INV_SRC_ALPHA,
-                                 D3D11_BLEND_OP_ADD,
-                                 D3D11_BLEND_SRC_ALPHA,
-                                 D3D11_BLEND_INV_SRC_ALPHA,
-                                 D3D11_BLEND_OP_ADD,
-                                 0x0F};
+    const D3D11_BLEND_DESC opaqueDesc = testsupport::OpaqueBlendDesc();
+    const D3D11_BLEND_DESC alphaDesc = testsupport::AlphaBlendDesc();
     ID3D11BlendState *opaque = nullptr, *alpha = nullptr;
     ASSERT_EQ(device->CreateBlendState(&opaqueDesc, &opaque), S_OK);
     ASSERT_EQ(device->CreateBlendState(&alphaDesc, &alpha), S_OK);

@@ -101,6 +101,36 @@ bool OnPath(const char* program)
     return false;
 }
 
+// A pixel of the window and the colour it should show.
+struct Probe
+{
+    int x, y;
+    unsigned long red, green, blue;
+};
+
+// How many probes of `image` show another colour than theirs.
+template <std::size_t N>
+int Mismatches(XImage* image, const Probe (&probes)[N])
+{
+    const auto channel = [](unsigned long pixel, unsigned long mask)
+    {
+        int shift = 0;
+        while (mask && !(mask & 1))
+            mask >>= 1, ++shift;
+        return mask ? ((pixel >> shift) & mask) * 255 / mask : 0;
+    };
+    int mismatches = 0;
+    for (const Probe& p : probes)
+    {
+        const unsigned long pixel = XGetPixel(image, p.x, p.y);
+        if (channel(pixel, image->red_mask) != p.red ||
+            channel(pixel, image->green_mask) != p.green ||
+            channel(pixel, image->blue_mask) != p.blue)
+            ++mismatches;
+    }
+    return mismatches;
+}
+
 // Windows of an earlier test may vanish while this one looks at them; such errors only mean
 // "look again".
 int IgnoreXErrors(Display*, XErrorEvent*)
@@ -383,11 +413,6 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
     ASSERT_NE(xwindow, 0u);
     const std::vector<std::uint8_t> pattern = TestPattern();
 
-    struct Probe
-    {
-        int x, y;
-        unsigned long red, green, blue;
-    };
     const Probe probes[] = {{10, 10, 255, 0, 0},   {190, 290, 255, 0, 0}, {210, 10, 0, 0, 255},
                             {399, 299, 0, 0, 255}, {100, 100, 0, 255, 0}, {139, 139, 0, 255, 0},
                             {140, 140, 255, 0, 0}};
@@ -398,22 +423,7 @@ TEST_F(SdlWindow, PresentedPixelsAppearOnTheScreen)
         XSync(x_, False);
         XImage* image = XGetImage(x_, xwindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
-        const auto channel = [](unsigned long pixel, unsigned long mask)
-        {
-            int shift = 0;
-            while (mask && !(mask & 1))
-                mask >>= 1, ++shift;
-            return mask ? ((pixel >> shift) & mask) * 255 / mask : 0;
-        };
-        mismatches = 0;
-        for (const Probe& p : probes)
-        {
-            const unsigned long pixel = XGetPixel(image, p.x, p.y);
-            if (channel(pixel, image->red_mask) != p.red ||
-                channel(pixel, image->green_mask) != p.green ||
-                channel(pixel, image->blue_mask) != p.blue)
-                ++mismatches;
-        }
+        mismatches = Mismatches(image, probes);
         XDestroyImage(image);
     }
     EXPECT_EQ(mismatches, 0) << "the screen does not show the presented frame";
@@ -501,11 +511,6 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back)), S_OK);
     ASSERT_EQ(device->CreateRenderTargetView(back, nullptr, &rtv), S_OK);
 
-    struct Probe
-    {
-        int x, y;
-        unsigned long red, green, blue;
-    };
     const Probe probes[] = {{10, 10, 0, 255, 0},
                             {300, 50, 0, 255, 0},
                             {50, 250, 0, 255, 0},
@@ -536,22 +541,7 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
         XSync(x_, False);
         XImage* image = XGetImage(x_, xwindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
-        const auto channel = [](unsigned long pixel, unsigned long mask)
-        {
-            int shift = 0;
-            while (mask && !(mask & 1))
-                mask >>= 1, ++shift;
-            return mask ? ((pixel >> shift) & mask) * 255 / mask : 0;
-        };
-        mismatches = 0;
-        for (const Probe& p : probes)
-        {
-            const unsigned long pixel = XGetPixel(image, p.x, p.y);
-            if (channel(pixel, image->red_mask) != p.red ||
-                channel(pixel, image->green_mask) != p.green ||
-                channel(pixel, image->blue_mask) != p.blue)
-                ++mismatches;
-        }
+        mismatches = Mismatches(image, probes);
         XDestroyImage(image);
     }
     EXPECT_EQ(mismatches, 0) << "the screen does not show the GL executor's frame";

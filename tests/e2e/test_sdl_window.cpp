@@ -13,6 +13,7 @@
 
 #include "platform/frame_capture.h"
 #include "shader/bytecode.h"
+#include "xvfb_server.h"
 
 #include <gtest/gtest.h>
 #if E2E_WITH_PNG
@@ -172,58 +173,15 @@ protected:
         unsetenv("VEKO_PLATFORM_HEADLESS");
     }
 
-    // Starts Xvfb on a display number it picks itself as free (it writes the number to a pipe
-    // once it listens), so that test programs running side by side never share a server.
+    // Starts Xvfb on a display number it picks itself as free, so that test programs running
+    // side by side never share a server.
     static bool StartServer()
     {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::string fd = std::to_string(fds[1]);
-        char* argv[] = {const_cast<char*>("Xvfb"),
-                        const_cast<char*>("-displayfd"),
-                        fd.data(),
-                        const_cast<char*>("-screen"),
-                        const_cast<char*>("0"),
-                        const_cast<char*>("1024x768x24"),
-                        const_cast<char*>("-noreset"),
-                        const_cast<char*>("-nolisten"),
-                        const_cast<char*>("tcp"),
-                        nullptr};
         pid_t pid = 0;
-        const int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed)
-        {
-            close(fds[0]);
+        std::string display;
+        if (!testsupport::StartXvfb("1024x768x24", {"-noreset"}, pid, display))
             return false;
-        }
-        std::string number;
-        for (;;)
-        {
-            pollfd wait{fds[0], POLLIN, 0};
-            if (poll(&wait, 1, 10000) <= 0)
-                break;
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number.push_back(c);
-        }
-        close(fds[0]);
-        if (number.empty())
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return false;
-        }
-        displayName_.assign(1, ':');
-        displayName_.append(number);
+        displayName_ = display;
         server_ = pid;
         return true;
     }

@@ -2,6 +2,8 @@
 // content unloaded, every object released, the load counter counted down to its removal); an
 // exception out of a hook reaches main after the same teardown; a display that is configured
 // but cannot be opened gives one warning and the window-failure path.
+#include "xvfb_server.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -291,57 +293,12 @@ TEST_F(GameProcess, ConfiguredDisplayThatCannotOpenTakesTheWindowFailurePath)
     }
 }
 
-// Xvfb on a display number it picks as free (written to a pipe once it listens); false when it
-// is not installed or does not start.
-bool StartXvfb(pid_t& server, std::string& display)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd,          "-screen",
-                                     "0",    "800x600x24", "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    while (!failed)
-    {
-        pollfd wait{fds[0], POLLIN, 0};
-        char c = 0;
-        if (poll(&wait, 1, 10000) <= 0 || read(fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number.push_back(c);
-    }
-    close(fds[0]);
-    if (failed || number.empty())
-    {
-        if (!failed)
-        {
-            kill(server, SIGKILL);
-            waitpid(server, nullptr, 0);
-        }
-        return false;
-    }
-    display = ":" + number;
-    return true;
-}
-
 // The same on a real display through the SDL2 backend, whose own signal handling stays off.
 TEST_F(GameProcess, SignalEndsAGameOnARealDisplay)
 {
     pid_t server = 0;
     std::string display;
-    if (!StartXvfb(server, display))
+    if (!testsupport::StartXvfb("800x600x24", {}, server, display))
         GTEST_SKIP() << "no Xvfb server could be started";
     Start("wait", {{"DISPLAY", display},
                    {"WAYLAND_DISPLAY", std::nullopt},

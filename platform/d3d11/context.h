@@ -242,6 +242,7 @@ private:
     bool FillGl(Texture2D* texture, bool depth, const float value[4]);
     void SyncGl();
     std::vector<Texture2D*> glNewer; // GL copies newer than their bytes
+    std::vector<Texture2D*> glKept;  // a present's buffers left unread (reused storage)
 
 public:
     // Presenting from GL (gl_present.cpp): the pending work is done except the read-back of

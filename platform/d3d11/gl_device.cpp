@@ -365,19 +365,28 @@ void DeviceContext::SyncGl()
             t->contents = NewContents();
             copy->stamp = t->contents;
         }
+    for (Texture2D* t : glNewer)
+        t->glShown = false;
     glNewer.clear();
 }
 
 bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)
 {
-    // What is pending is done first, as for any present, but the back buffer is not read back.
-    const auto at = std::find(glNewer.begin(), glNewer.end(), back);
-    const bool backNewer = at != glNewer.end();
-    if (backNewer)
-        glNewer.erase(at);
+    // What is pending is done first, as for any present, but neither the back buffer nor the
+    // buffers earlier presents showed from GL are read back (only what asks for their bytes
+    // reads them).
+    glKept.clear();
+    std::erase_if(glNewer,
+                  [&](Texture2D* t)
+                  {
+                      if (t != back && !t->glShown)
+                          return false;
+                      glKept.push_back(t);
+                      return true;
+                  });
     FlushPending();
-    if (backNewer)
-        KeepGlNewer(back);
+    for (Texture2D* t : glKept)
+        KeepGlNewer(t);
     if (back->pixels.empty())
         return false;
     gl::Texture* copy = GlCopy(back);
@@ -389,6 +398,7 @@ void DeviceContext::KeepGlNewer(Texture2D* buffer)
     const auto* copy = static_cast<const gl::Texture*>(buffer->gpu.get());
     if (!copy || !copy->gpuNewer)
         return;
+    buffer->glShown = true;
     // A mark of its own: the other objects marked so far do not read the buffer back.
     BeginPending();
     buffer->pendingUse = PendingSerial();

@@ -96,6 +96,9 @@ public:
     std::uint64_t contents;
     // The GL executor's copy (gl_device.cpp), released with the texture.
     std::shared_ptr<void> gpu;
+    // Set while a present keeps the GL copy newer than the bytes (a swap chain buffer shown
+    // from GL); later presents leave it unread too.
+    bool glShown = false;
 
 protected:
     bool Answers(REFIID riid) const override;

@@ -479,7 +479,8 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     const std::uint64_t layerBefore = PresentCount();
     int mismatches = -1;
     int frames = 0;
-    for (int attempt = 0; attempt < 40 && mismatches != 0; ++attempt, ++frames)
+    // At least four frames, so that a read-back of an earlier presented frame would show.
+    for (int attempt = 0; attempt < 40 && (mismatches != 0 || frames < 4); ++attempt, ++frames)
     {
         while (PeekMessageA(&record_, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&record_);
@@ -510,7 +511,8 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     if (windowSurface)
     {
         EXPECT_EQ(direct, std::uint64_t(frames)) << "frames did not go from GL to the window";
-        EXPECT_EQ(readbacks, 0u) << "a presented frame was read back from GL";
+        EXPECT_EQ(readbacks, 0u) << "a presented frame was read back from GL (" << frames
+                                 << " frames)";
         EXPECT_EQ(debugText.find("cannot present to the window"), std::string::npos) << debugText;
     }
     else

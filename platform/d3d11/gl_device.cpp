@@ -109,8 +109,11 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
 
 // pipeline.cpp: the translation a shader object holds.
 const void* GlTranslation(const ShaderProgram& program);
-// pipeline.cpp: the sampler a draw reads for a bound state object (the defaults for none).
+// pipeline.cpp: the rasterizer's form of a bound state object (the defaults for none).
 raster::SamplerDesc RasterSampler(const SamplerState* s);
+raster::RasterDesc RasterRasterizer(const RasterizerState* s);
+raster::BlendDesc RasterBlend(const BlendState* s);
+raster::DepthDesc RasterDepth(const DepthStencilState* s);
 
 #if VEKO_D3D11_WITH_GL
 
@@ -291,33 +294,14 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
     ResolveStage(s.vs, d.vs);
     ResolveStage(s.ps, d.ps);
 
-    const D3D11_RASTERIZER_DESC rs =
-        s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
-    d.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
-    d.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
-    d.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
-    d.raster.depthClip = rs.DepthClipEnable != 0;
-    d.raster.scissorEnable = rs.ScissorEnable != 0;
+    d.raster = RasterRasterizer(s.rasterizer.Get());
     const D3D11_VIEWPORT& vp = s.viewports[0];
     d.viewport =
         raster::Viewport{vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
-    const D3D11_RENDER_TARGET_BLEND_DESC bt =
-        s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
-    d.blend.enable = bt.BlendEnable != 0;
-    d.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
-    d.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
-    d.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
-    d.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
-    d.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
-    d.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
-    d.blend.writeMask = bt.RenderTargetWriteMask;
+    d.blend = RasterBlend(s.blend.Get());
     std::copy(s.blendFactor, s.blendFactor + 4, d.blendFactor);
     d.sampleMask = s.sampleMask;
-    const D3D11_DEPTH_STENCIL_DESC ds =
-        s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
-    d.depth.enable = ds.DepthEnable != 0;
-    d.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
-    d.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
+    d.depth = RasterDepth(s.depthStencilState.Get());
 
     Texture2D* target = nullptr;
     Texture2D* depthTarget = nullptr;

@@ -51,6 +51,45 @@ raster::SamplerDesc RasterSampler(const SamplerState* s)
     return o;
 }
 
+raster::RasterDesc RasterRasterizer(const RasterizerState* s)
+{
+    const D3D11_RASTERIZER_DESC rs = s ? s->desc : DefaultRasterizerDesc();
+    raster::RasterDesc o;
+    o.fillMode = static_cast<std::uint32_t>(rs.FillMode);
+    o.cullMode = static_cast<std::uint32_t>(rs.CullMode);
+    o.frontCounterClockwise = rs.FrontCounterClockwise != 0;
+    o.depthClip = rs.DepthClipEnable != 0;
+    // No scissor rectangles are ever set on this device, so an enabled scissor test leaves the
+    // empty rectangle, as on the platform.
+    o.scissorEnable = rs.ScissorEnable != 0;
+    return o;
+}
+
+raster::BlendDesc RasterBlend(const BlendState* s)
+{
+    const D3D11_RENDER_TARGET_BLEND_DESC bt = s ? s->Target(0) : DefaultBlendDesc().RenderTarget[0];
+    raster::BlendDesc o;
+    o.enable = bt.BlendEnable != 0;
+    o.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
+    o.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
+    o.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
+    o.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
+    o.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
+    o.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
+    o.writeMask = bt.RenderTargetWriteMask;
+    return o;
+}
+
+raster::DepthDesc RasterDepth(const DepthStencilState* s)
+{
+    const D3D11_DEPTH_STENCIL_DESC ds = s ? s->desc : DefaultDepthStencilDesc();
+    raster::DepthDesc o;
+    o.enable = ds.DepthEnable != 0;
+    o.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
+    o.func = static_cast<std::uint32_t>(ds.DepthFunc);
+    return o;
+}
+
 // gl_device.cpp: the program's GLSL translation, null (reported) when it has none.
 std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Module& module);
 
@@ -398,15 +437,7 @@ void DeviceContext::Execute(const raster::DrawCall& call)
 
     if (parts & kDirtyRasterizer)
     {
-        const D3D11_RASTERIZER_DESC rs =
-            s.rasterizer.Get() ? s.rasterizer.Get()->desc : DefaultRasterizerDesc();
-        r.raster.fillMode = static_cast<std::uint32_t>(rs.FillMode);
-        r.raster.cullMode = static_cast<std::uint32_t>(rs.CullMode);
-        r.raster.frontCounterClockwise = rs.FrontCounterClockwise != 0;
-        r.raster.depthClip = rs.DepthClipEnable != 0;
-        // No scissor rectangles are ever set on this device, so an enabled scissor test
-        // leaves the empty rectangle, as on the platform.
-        r.raster.scissorEnable = rs.ScissorEnable != 0;
+        r.raster = RasterRasterizer(s.rasterizer.Get());
     }
     if (parts & kDirtyViewport)
     {
@@ -416,27 +447,14 @@ void DeviceContext::Execute(const raster::DrawCall& call)
     }
     if (parts & kDirtyBlend)
     {
-        const D3D11_RENDER_TARGET_BLEND_DESC bt =
-            s.blend.Get() ? s.blend.Get()->Target(0) : DefaultBlendDesc().RenderTarget[0];
-        r.blend.enable = bt.BlendEnable != 0;
-        r.blend.srcBlend = static_cast<std::uint32_t>(bt.SrcBlend);
-        r.blend.destBlend = static_cast<std::uint32_t>(bt.DestBlend);
-        r.blend.blendOp = static_cast<std::uint32_t>(bt.BlendOp);
-        r.blend.srcBlendAlpha = static_cast<std::uint32_t>(bt.SrcBlendAlpha);
-        r.blend.destBlendAlpha = static_cast<std::uint32_t>(bt.DestBlendAlpha);
-        r.blend.blendOpAlpha = static_cast<std::uint32_t>(bt.BlendOpAlpha);
-        r.blend.writeMask = bt.RenderTargetWriteMask;
+        r.blend = RasterBlend(s.blend.Get());
         for (int i = 0; i < 4; ++i)
             r.blendFactor[i] = s.blendFactor[i];
         r.sampleMask = s.sampleMask;
     }
     if (parts & kDirtyDepthStencil)
     {
-        const D3D11_DEPTH_STENCIL_DESC ds =
-            s.depthStencilState.Get() ? s.depthStencilState.Get()->desc : DefaultDepthStencilDesc();
-        r.depth.enable = ds.DepthEnable != 0;
-        r.depth.write = ds.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL;
-        r.depth.func = static_cast<std::uint32_t>(ds.DepthFunc);
+        r.depth = RasterDepth(s.depthStencilState.Get());
     }
     if (parts & kDirtyTargets)
     {

@@ -89,6 +89,24 @@ inline DXGI_SWAP_CHAIN_DESC SwapChainDesc(HWND window, UINT width, UINT height,
     return sd;
 }
 
+// Creates a device on the executor `executor` names in VEKO_DEVICE, which is read at creation;
+// the process's own setting is put back after it.
+inline HRESULT CreateDeviceOn(const char* executor, ID3D11Device** device,
+                              ID3D11DeviceContext** context)
+{
+    const char* before = std::getenv("VEKO_DEVICE");
+    const std::string saved = before ? before : "";
+    setenv("VEKO_DEVICE", executor, 1);
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+    const HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
+                                         D3D11_SDK_VERSION, device, nullptr, context);
+    if (before)
+        setenv("VEKO_DEVICE", saved.c_str(), 1);
+    else
+        unsetenv("VEKO_DEVICE");
+    return hr;
+}
+
 inline LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcA(hwnd, message, wParam, lParam);

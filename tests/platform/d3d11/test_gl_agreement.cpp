@@ -38,18 +38,7 @@ class Rig
 public:
     explicit Rig(const char* executor, DXGI_FORMAT format = DXGI_FORMAT_R8G8B8A8_UNORM)
     {
-        // The executor is chosen at creation; the process's own choice is put back after it.
-        const char* before = std::getenv("VEKO_DEVICE");
-        const std::string saved = before ? before : "";
-        setenv("VEKO_DEVICE", executor, 1);
-        const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
-        EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1,
-                                    D3D11_SDK_VERSION, &device, nullptr, &context),
-                  S_OK);
-        if (before)
-            setenv("VEKO_DEVICE", saved.c_str(), 1);
-        else
-            unsetenv("VEKO_DEVICE");
+        EXPECT_EQ(CreateDeviceOn(executor, &device, &context), S_OK);
         if (!device)
             return;
         kind = t::DeviceExecutor(device);

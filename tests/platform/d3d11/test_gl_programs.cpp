@@ -147,19 +147,9 @@ constexpr UINT kW = kPerRow * 4;
 // Every case's four result components as bits, drawn on the executor.
 std::vector<std::uint32_t> RunOn(const char* executor, std::string& kind)
 {
-    const char* before = std::getenv("VEKO_DEVICE");
-    const std::string saved = before ? before : "";
-    setenv("VEKO_DEVICE", executor, 1);
     Ptr<ID3D11Device> device;
     Ptr<ID3D11DeviceContext> context;
-    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
-    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level, 1,
-                                D3D11_SDK_VERSION, &device, nullptr, &context),
-              S_OK);
-    if (before)
-        setenv("VEKO_DEVICE", saved.c_str(), 1);
-    else
-        unsetenv("VEKO_DEVICE");
+    EXPECT_EQ(CreateDeviceOn(executor, &device, &context), S_OK);
     if (!device)
         return {};
     kind = platform::d3d11_testing::DeviceExecutor(device);

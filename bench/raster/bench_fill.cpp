@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -171,15 +172,13 @@ void BM_FlatAlphaQuads(benchmark::State& st)
     Fill(st, false, 0x00);
 }
 
-// The engine's typical frame: 1000 textured, alpha-blended 32 x 32 sprites at random places,
-// each turned by its own angle, one draw each. Argument: the threads a draw may use.
-void BM_TurnedSprites32(benchmark::State& st)
+// Where the sprites of the turned-sprite frames stand: x, y of the centre and the angle; the
+// same places in every run.
+using TurnedPlaces = std::array<std::array<float, 3>, 1000>;
+
+TurnedPlaces MakeTurnedPlaces()
 {
-    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
-    st.counters["threads"] = raster::MaxThreads();
-    Scene scene(true, 0x15, 32);
-    constexpr int kSprites = 1000;
-    float places[kSprites][3];
+    TurnedPlaces places;
     std::uint32_t seed = 12345;
     const auto next = [&seed](float range)
     {
@@ -192,18 +191,34 @@ void BM_TurnedSprites32(benchmark::State& st)
         p[1] = 24.0f + next(kHeight - 48.0f);
         p[2] = next(6.2831853f);
     }
+    return places;
+}
+
+// The world matrix of the unit square turned about its centre, scaled to 32 pixels, placed at p.
+void PlaceTurned(Scene& scene, const std::array<float, 3>& p)
+{
+    const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
+    scene.world[0] = c;
+    scene.world[1] = s;
+    scene.world[4] = -s;
+    scene.world[5] = c;
+    scene.world[12] = p[0] - 0.5f * (c - s);
+    scene.world[13] = p[1] - 0.5f * (s + c);
+}
+
+// The engine's typical frame: 1000 textured, alpha-blended 32 x 32 sprites at random places,
+// each turned by its own angle, one draw each. Argument: the threads a draw may use.
+void BM_TurnedSprites32(benchmark::State& st)
+{
+    raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
+    st.counters["threads"] = raster::MaxThreads();
+    Scene scene(true, 0x15, 32);
+    const TurnedPlaces places = MakeTurnedPlaces();
     for (auto _ : st)
     {
         for (const auto& p : places)
         {
-            // The unit square turned about its centre, scaled to 32 pixels, placed at p.
-            const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
-            scene.world[0] = c;
-            scene.world[1] = s;
-            scene.world[4] = -s;
-            scene.world[5] = c;
-            scene.world[12] = p[0] - 0.5f * (c - s);
-            scene.world[13] = p[1] - 0.5f * (s + c);
+            PlaceTurned(scene, p);
             scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
         }
         benchmark::DoNotOptimize(scene.target.data());
@@ -218,20 +233,7 @@ void BM_TurnedSprites32Deferred(benchmark::State& st)
     raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
     st.counters["threads"] = raster::MaxThreads();
     Scene scene(true, 0x15, 32);
-    constexpr int kSprites = 1000;
-    float places[kSprites][3];
-    std::uint32_t seed = 12345;
-    const auto next = [&seed](float range)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1u << 24) * range;
-    };
-    for (auto& p : places)
-    {
-        p[0] = 24.0f + next(kWidth - 48.0f);
-        p[1] = 24.0f + next(kHeight - 48.0f);
-        p[2] = next(6.2831853f);
-    }
+    const TurnedPlaces places = MakeTurnedPlaces();
     raster::DrawList list;
     raster::ConstantBufferView vs[platform::shader::kMaxConstantBuffers];
     raster::ConstantBufferView ps[platform::shader::kMaxConstantBuffers];
@@ -241,13 +243,7 @@ void BM_TurnedSprites32Deferred(benchmark::State& st)
     {
         for (const auto& p : places)
         {
-            const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
-            scene.world[0] = c;
-            scene.world[1] = s;
-            scene.world[4] = -s;
-            scene.world[5] = c;
-            scene.world[12] = p[0] - 0.5f * (c - s);
-            scene.world[13] = p[1] - 0.5f * (s + c);
+            PlaceTurned(scene, p);
             if (!list.HasState())
                 list.SetState(scene.state);
             std::copy(std::begin(scene.state.vs.constantBuffers),

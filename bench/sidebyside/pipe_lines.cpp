@@ -1,5 +1,7 @@
 #include "pipe_lines.h"
 
+#include "support/write_all.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -11,18 +13,7 @@ namespace sidebyside
 
 bool WriteLine(int fd, const std::string& line)
 {
-    const std::string text = line + "\n";
-    std::size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
+    return bench::WriteAll(fd, line + "\n");
 }
 
 bool LineReader::Next(std::string& line, int timeoutMs)

@@ -36,6 +36,7 @@
 #include <spryte/testing/user_testing.h>
 
 #include "support/allocation_count.h"
+#include "support/write_all.h"
 
 #include <benchmark/benchmark.h>
 
@@ -573,21 +574,6 @@ struct SingleThreadPass
     int results = -1; // the child's figures, "name<TAB>ns" lines
 };
 
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 SingleThreadPass StartSingleThreadPass()
 {
     SingleThreadPass pass;
@@ -621,7 +607,7 @@ SingleThreadPass StartSingleThreadPass()
         std::string text;
         for (const auto& [name, ns] : reporter.Times())
             text += name + "\t" + std::to_string(ns) + "\n";
-        WriteAll(results[1], text);
+        bench::WriteAll(results[1], text);
         close(results[1]);
         std::fflush(stdout);
         std::fflush(stderr);
@@ -651,7 +637,7 @@ std::map<std::string, double> FinishSingleThreadPass(SingleThreadPass& pass, boo
     std::fflush(stdout);
     std::fflush(stderr);
     if (run)
-        WriteAll(pass.go, "g");
+        bench::WriteAll(pass.go, "g");
     close(pass.go);
     std::string text;
     char buffer[4096];

@@ -11,7 +11,7 @@
 namespace png_files
 {
 
-struct PngSpec
+struct PngContent
 {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
@@ -39,20 +39,21 @@ inline void Append(png_structp png, png_bytep data, std::size_t size)
 inline void Flush(png_structp) {}
 
 // Plain frames only between the jump point and libpng.
-inline bool Encode(png_structp png, png_infop info, const PngSpec& spec, png_bytep* rows)
+inline bool Encode(png_structp png, png_infop info, const PngContent& content, png_bytep* rows)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, content.width, content.height, content.bitDepth, content.colourType,
+                 content.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (spec.hasTransparentColour)
-        png_set_tRNS(png, info, nullptr, 0, &spec.transparentColour);
-    if (spec.srgbChunk)
+    if (!content.palette.empty())
+        png_set_PLTE(png, info, content.palette.data(), int(content.palette.size()));
+    if (!content.paletteAlpha.empty())
+        png_set_tRNS(png, info, content.paletteAlpha.data(), int(content.paletteAlpha.size()),
+                     nullptr);
+    if (content.hasTransparentColour)
+        png_set_tRNS(png, info, nullptr, 0, &content.transparentColour);
+    if (content.srgbChunk)
         png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -62,11 +63,11 @@ inline bool Encode(png_structp png, png_infop info, const PngSpec& spec, png_byt
 } // namespace png_writer_detail
 
 // The file's bytes; empty when libpng refuses the description.
-inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
+inline std::vector<std::uint8_t> EncodePng(const PngContent& content)
 {
     std::vector<std::uint8_t> out;
     std::vector<png_bytep> rows;
-    for (const auto& row : spec.rows)
+    for (const auto& row : content.rows)
         rows.push_back(const_cast<png_bytep>(row.data()));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -76,7 +77,7 @@ inline std::vector<std::uint8_t> EncodePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, png_writer_detail::Append, png_writer_detail::Flush);
-    const bool written = png_writer_detail::Encode(png, info, spec, rows.data());
+    const bool written = png_writer_detail::Encode(png, info, content, rows.data());
     png_destroy_write_struct(&png, &info);
     if (!written)
         out.clear();

@@ -46,11 +46,11 @@ std::function<void(Stage&)> QuadrantPng(int colourType, int depth)
 {
     return [=](Stage& s)
     {
-        png_files::PngSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.colourType = colourType;
-        spec.bitDepth = depth;
+        png_files::PngContent content;
+        content.width = 2;
+        content.height = 2;
+        content.colourType = colourType;
+        content.bitDepth = depth;
         const int samples = colourType == PNG_COLOR_TYPE_PALETTE ? 1
                             : colourType == PNG_COLOR_TYPE_RGBA  ? 4
                                                                  : 3;
@@ -63,7 +63,7 @@ std::function<void(Stage&)> QuadrantPng(int colourType, int depth)
                 if (colourType == PNG_COLOR_TYPE_PALETTE)
                 {
                     row.push_back(std::uint8_t(y * 2 + x));
-                    spec.palette.push_back({t.r, t.g, t.b});
+                    content.palette.push_back({t.r, t.g, t.b});
                     continue;
                 }
                 const std::uint8_t channels[4] = {t.r, t.g, t.b, t.a};
@@ -74,9 +74,9 @@ std::function<void(Stage&)> QuadrantPng(int colourType, int depth)
                         row.push_back(channels[c]); // v * 257, as 16 bits
                 }
             }
-            spec.rows.push_back(row);
+            content.rows.push_back(row);
         }
-        aocTexture& texture = s.PngTexture(png_files::EncodePng(spec));
+        aocTexture& texture = s.PngTexture(png_files::EncodePng(content));
         s.Add<aocSpriteGame>(&texture, aocRect(0, 0, 2, 2), aocRect(400, 300, 64, 64),
                              aocVec2D(400, 300));
     };
@@ -88,15 +88,15 @@ std::function<void(Stage&)> CheckerPng(int colourType)
 {
     return [=](Stage& s)
     {
-        png_files::PngSpec spec;
-        spec.width = 2;
-        spec.height = 2;
-        spec.colourType = colourType;
+        png_files::PngContent content;
+        content.width = 2;
+        content.height = 2;
+        content.colourType = colourType;
         const bool alpha = colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
-        spec.rows =
+        content.rows =
             alpha ? std::vector<std::vector<std::uint8_t>>{{255, 255, 0, 255}, {0, 255, 255, 255}}
                   : std::vector<std::vector<std::uint8_t>>{{255, 0}, {0, 255}};
-        aocTexture& texture = s.PngTexture(png_files::EncodePng(spec));
+        aocTexture& texture = s.PngTexture(png_files::EncodePng(content));
         s.Add<aocSpriteGame>(&texture, aocRect(0, 0, 2, 2), aocRect(400, 300, 64, 64),
                              aocVec2D(400, 300));
     };

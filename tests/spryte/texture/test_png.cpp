@@ -14,7 +14,7 @@ namespace
 {
 
 using png_files::EncodePng;
-using png_files::PngSpec;
+using png_files::PngContent;
 
 using Veko::aocTexture;
 using Veko::igpTexture;
@@ -43,121 +43,124 @@ Bytes Row16(std::initializer_list<std::uint16_t> samples)
 struct Case
 {
     const char* label;
-    PngSpec spec;
+    PngContent content;
     Bytes rgba; // what the texture must hold, top row first
     bool alpha;
 };
 
-PngSpec Spec(std::uint32_t width, std::uint32_t height, int colourType, int depth,
-             std::vector<Bytes> rows)
+PngContent Content(std::uint32_t width, std::uint32_t height, int colourType, int depth,
+                   std::vector<Bytes> rows)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = depth;
-    spec.rows = std::move(rows);
-    return spec;
+    PngContent content;
+    content.width = width;
+    content.height = height;
+    content.colourType = colourType;
+    content.bitDepth = depth;
+    content.rows = std::move(rows);
+    return content;
 }
 
 std::vector<Case> Cases()
 {
     std::vector<Case> cases;
     cases.push_back({"grey 8",
-                     Spec(2, 2, PNG_COLOR_TYPE_GRAY, 8, {{0, 61}, {200, 255}}),
+                     Content(2, 2, PNG_COLOR_TYPE_GRAY, 8, {{0, 61}, {200, 255}}),
                      {0, 0, 0, 255, 61, 61, 61, 255, 200, 200, 200, 255, 255, 255, 255, 255},
                      false});
     cases.push_back({"grey 1",
-                     Spec(4, 1, PNG_COLOR_TYPE_GRAY, 1, {{0b1010'0000}}),
+                     Content(4, 1, PNG_COLOR_TYPE_GRAY, 1, {{0b1010'0000}}),
                      {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255},
                      false});
     cases.push_back({"grey 2",
-                     Spec(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0b00'01'10'11}}),
+                     Content(4, 1, PNG_COLOR_TYPE_GRAY, 2, {{0b00'01'10'11}}),
                      {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255},
                      false});
     cases.push_back({"grey 4",
-                     Spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3C}}),
+                     Content(2, 1, PNG_COLOR_TYPE_GRAY, 4, {{0x3C}}),
                      {51, 51, 51, 255, 204, 204, 204, 255},
                      false});
     cases.push_back({"grey 16",
-                     Spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {Row16({61 * 257, 51500})}),
+                     Content(2, 1, PNG_COLOR_TYPE_GRAY, 16, {Row16({61 * 257, 51500})}),
                      {61, 61, 61, 255, 200, 200, 200, 255},
                      false});
     {
-        PngSpec spec = Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{61, 62}});
-        spec.hasTransparentColour = true;
-        spec.transparentColour.gray = 61;
+        PngContent content = Content(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{61, 62}});
+        content.hasTransparentColour = true;
+        content.transparentColour.gray = 61;
         cases.push_back(
-            {"grey 8 with a transparent value", spec, {61, 61, 61, 0, 62, 62, 62, 255}, true});
+            {"grey 8 with a transparent value", content, {61, 61, 61, 0, 62, 62, 62, 255}, true});
     }
     cases.push_back({"grey and alpha 8",
-                     Spec(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{10, 20, 30, 40}}),
+                     Content(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{10, 20, 30, 40}}),
                      {10, 10, 10, 20, 30, 30, 30, 40},
                      true});
     cases.push_back({"grey and alpha 16",
-                     Spec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {Row16({61 * 257, 128 * 257})}),
+                     Content(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {Row16({61 * 257, 128 * 257})}),
                      {61, 61, 61, 128},
                      true});
     {
-        PngSpec spec = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}});
-        spec.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-        cases.push_back({"palette 8", spec, {7, 8, 9, 255, 1, 2, 3, 255, 4, 5, 6, 255}, false});
+        PngContent content = Content(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 0, 1}});
+        content.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        cases.push_back({"palette 8", content, {7, 8, 9, 255, 1, 2, 3, 255, 4, 5, 6, 255}, false});
     }
     {
         // Entries beyond the transparency table are opaque.
-        PngSpec spec = Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}});
-        spec.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-        spec.paletteAlpha = {0, 128};
-        cases.push_back(
-            {"palette 4 with transparency", spec, {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255}, true});
+        PngContent content = Content(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}});
+        content.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+        content.paletteAlpha = {0, 128};
+        cases.push_back({"palette 4 with transparency",
+                         content,
+                         {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255},
+                         true});
     }
     {
-        PngSpec spec = Spec(3, 2, PNG_COLOR_TYPE_PALETTE, 1, {{0b1010'0000}, {0b0100'0000}});
-        spec.palette = {{10, 20, 30}, {200, 210, 220}};
+        PngContent content =
+            Content(3, 2, PNG_COLOR_TYPE_PALETTE, 1, {{0b1010'0000}, {0b0100'0000}});
+        content.palette = {{10, 20, 30}, {200, 210, 220}};
         cases.push_back({"palette 1",
-                         spec,
+                         content,
                          {200, 210, 220, 255, 10,  20,  30,  255, 200, 210, 220, 255,
                           10,  20,  30,  255, 200, 210, 220, 255, 10,  20,  30,  255},
                          false});
     }
     cases.push_back(
         {"RGB 8",
-         Spec(2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 250, 251, 252}, {4, 5, 6, 7, 8, 9}}),
+         Content(2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 250, 251, 252}, {4, 5, 6, 7, 8, 9}}),
          {1, 2, 3, 255, 250, 251, 252, 255, 4, 5, 6, 255, 7, 8, 9, 255},
          false});
     {
-        PngSpec spec = Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 1, 2, 4}});
-        spec.hasTransparentColour = true;
-        spec.transparentColour.red = 1;
-        spec.transparentColour.green = 2;
-        spec.transparentColour.blue = 3;
+        PngContent content = Content(2, 1, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 1, 2, 4}});
+        content.hasTransparentColour = true;
+        content.transparentColour.red = 1;
+        content.transparentColour.green = 2;
+        content.transparentColour.blue = 3;
         cases.push_back(
-            {"RGB 8 with a transparent colour", spec, {1, 2, 3, 0, 1, 2, 4, 255}, true});
+            {"RGB 8 with a transparent colour", content, {1, 2, 3, 0, 1, 2, 4, 255}, true});
     }
     cases.push_back({"RGB 16",
-                     Spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {Row16({61 * 257, 0, 65535})}),
+                     Content(1, 1, PNG_COLOR_TYPE_RGB, 16, {Row16({61 * 257, 0, 65535})}),
                      {61, 0, 255, 255},
                      false});
     {
         // A colour-space chunk changes nothing: the samples are taken as stored.
-        PngSpec spec = Spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {Row16({61 * 257, 0, 65535})});
-        spec.srgbChunk = true;
-        cases.push_back({"RGB 16 with an sRGB chunk", spec, {61, 0, 255, 255}, false});
+        PngContent content = Content(1, 1, PNG_COLOR_TYPE_RGB, 16, {Row16({61 * 257, 0, 65535})});
+        content.srgbChunk = true;
+        cases.push_back({"RGB 16 with an sRGB chunk", content, {61, 0, 255, 255}, false});
     }
     cases.push_back({"RGBA 8",
-                     Spec(2, 1, PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 250, 251, 252, 0}}),
+                     Content(2, 1, PNG_COLOR_TYPE_RGBA, 8, {{1, 2, 3, 4, 250, 251, 252, 0}}),
                      {1, 2, 3, 4, 250, 251, 252, 0},
                      true});
-    cases.push_back(
-        {"RGBA 16",
-         Spec(1, 1, PNG_COLOR_TYPE_RGBA, 16, {Row16({61 * 257, 100 * 257, 200 * 257, 30 * 257})}),
-         {61, 100, 200, 30},
-         true});
+    cases.push_back({"RGBA 16",
+                     Content(1, 1, PNG_COLOR_TYPE_RGBA, 16,
+                             {Row16({61 * 257, 100 * 257, 200 * 257, 30 * 257})}),
+                     {61, 100, 200, 30},
+                     true});
     {
         // Interlaced: seven passes of sparse pixels assembled into one image.
         const std::uint32_t w = 9, h = 10;
-        PngSpec spec = Spec(w, h, PNG_COLOR_TYPE_RGBA, 8, {});
-        spec.interlaced = true;
+        PngContent content = Content(w, h, PNG_COLOR_TYPE_RGBA, 8, {});
+        content.interlaced = true;
         Bytes rgba;
         for (std::uint32_t y = 0; y < h; ++y)
         {
@@ -166,9 +169,9 @@ std::vector<Case> Cases()
                 row.insert(row.end(), {std::uint8_t(x * 20), std::uint8_t(y * 20),
                                        std::uint8_t(x + y), std::uint8_t(255 - x - y)});
             rgba.insert(rgba.end(), row.begin(), row.end());
-            spec.rows.push_back(row);
+            content.rows.push_back(row);
         }
-        cases.push_back({"RGBA 8 interlaced", spec, rgba, true});
+        cases.push_back({"RGBA 8 interlaced", content, rgba, true});
     }
     return cases;
 }
@@ -178,17 +181,17 @@ TEST_F(TextureTest, PngOfEachColourTypeAndDepthGivesItsRgbaPixels)
     for (const Case& c : Cases())
     {
         SCOPED_TRACE(c.label);
-        const Bytes file = EncodePng(c.spec);
+        const Bytes file = EncodePng(c.content);
         ASSERT_FALSE(file.empty());
         // The name says nothing: the first bytes decide.
         const std::string path = Write("image.t.veko", file);
         {
             TextureProbe made(path.c_str());
-            ExpectLoaded(*made.Igp(), c.spec.width, c.spec.height, DXGI_FORMAT_R8G8B8A8_UNORM,
+            ExpectLoaded(*made.Igp(), c.content.width, c.content.height, DXGI_FORMAT_R8G8B8A8_UNORM,
                          c.alpha, c.rgba);
             // Set replaces the image with the same again.
             made.Set(path.c_str(), aocTexture::MIN_MAG_MIP_POINT);
-            ExpectLoaded(*made.Igp(), c.spec.width, c.spec.height, DXGI_FORMAT_R8G8B8A8_UNORM,
+            ExpectLoaded(*made.Igp(), c.content.width, c.content.height, DXGI_FORMAT_R8G8B8A8_UNORM,
                          c.alpha, c.rgba);
         }
         EXPECT_EQ(t::LiveObjectCount("ID3D11Texture2D"), 0u);
@@ -199,8 +202,9 @@ TEST_F(TextureTest, PngOfEachColourTypeAndDepthGivesItsRgbaPixels)
 TEST_F(TextureTest, PngWithoutADeviceKeepsItsSizeAndAlpha)
 {
     Veko::igpDirectXDeviceMan::Destroy();
-    const std::string path = Write(
-        "nodevice.png", EncodePng(Spec(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2, 3, 4, 5, 6}})));
+    const std::string path =
+        Write("nodevice.png",
+              EncodePng(Content(3, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{1, 2, 3, 4, 5, 6}})));
     const igpTexture tex(path.c_str());
     EXPECT_EQ(tex.width, 3u);
     EXPECT_EQ(tex.height, 1u);

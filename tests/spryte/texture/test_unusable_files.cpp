@@ -16,30 +16,30 @@ namespace
 {
 
 using png_files::EncodePng;
-using png_files::PngSpec;
+using png_files::PngContent;
 
 using Veko::igpTexture;
 
 Bytes SmallPng()
 {
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 4;
-    spec.colourType = PNG_COLOR_TYPE_RGB;
+    PngContent content;
+    content.width = 4;
+    content.height = 4;
+    content.colourType = PNG_COLOR_TYPE_RGB;
     for (int y = 0; y < 4; ++y)
-        spec.rows.push_back(Bytes(12, std::uint8_t(40 * y)));
-    return EncodePng(spec);
+        content.rows.push_back(Bytes(12, std::uint8_t(40 * y)));
+    return EncodePng(content);
 }
 
 Bytes WidePng(std::uint32_t width)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = 1;
-    spec.colourType = PNG_COLOR_TYPE_GRAY;
-    spec.bitDepth = 1;
-    spec.rows.push_back(Bytes((width + 7) / 8, 0));
-    return EncodePng(spec);
+    PngContent content;
+    content.width = width;
+    content.height = 1;
+    content.colourType = PNG_COLOR_TYPE_GRAY;
+    content.bitDepth = 1;
+    content.rows.push_back(Bytes((width + 7) / 8, 0));
+    return EncodePng(content);
 }
 
 Bytes Text(const std::string& text)
@@ -144,12 +144,12 @@ TEST_F(TextureTest, ShortFilesClaimingTheLargestImageCostLittleMemory)
     const Bytes small = png_files::EncodePng(
         [&]
         {
-            PngSpec spec;
-            spec.width = 2;
-            spec.height = 2;
-            spec.colourType = PNG_COLOR_TYPE_RGB;
-            spec.rows = {Bytes(6, 1), Bytes(6, 2)};
-            return spec;
+            PngContent content;
+            content.width = 2;
+            content.height = 2;
+            content.colourType = PNG_COLOR_TYPE_RGB;
+            content.rows = {Bytes(6, 1), Bytes(6, 2)};
+            return content;
         }());
     Bytes texture = TextureFile(1, 16384, 16384, PixelPattern(4));
     const struct

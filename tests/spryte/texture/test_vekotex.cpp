@@ -26,7 +26,7 @@ namespace
 {
 
 using png_files::EncodePng;
-using png_files::PngSpec;
+using png_files::PngContent;
 
 #if defined(VEKOTEX_PATH)
 
@@ -214,20 +214,20 @@ std::vector<std::string> FolderEntries(const fs::path& folder)
     return names;
 }
 
-PngSpec NoisyRgb(std::uint32_t side)
+PngContent NoisyRgb(std::uint32_t side)
 {
-    PngSpec spec;
-    spec.width = side;
-    spec.height = side;
-    spec.colourType = PNG_COLOR_TYPE_RGB;
+    PngContent content;
+    content.width = side;
+    content.height = side;
+    content.colourType = PNG_COLOR_TYPE_RGB;
     for (std::uint32_t y = 0; y < side; ++y)
     {
         Bytes row(side * 3);
         for (std::size_t i = 0; i < row.size(); ++i)
             row[i] = std::uint8_t((i * 7919 + y * 104729) >> 3);
-        spec.rows.push_back(row);
+        content.rows.push_back(row);
     }
-    return spec;
+    return content;
 }
 
 TEST_F(TextureTest, ConverterHelpAndUsage)
@@ -332,12 +332,12 @@ TEST_F(TextureTest, ConverterRefusesSidesBeyond16384BeforeTakingTheMemory)
     const std::string wide = Write("wide.png",
                                    [&]
                                    {
-                                       PngSpec spec;
-                                       spec.width = 16385;
-                                       spec.colourType = PNG_COLOR_TYPE_GRAY;
-                                       spec.bitDepth = 1;
-                                       spec.rows = {Bytes(2049, 0)};
-                                       return EncodePng(spec);
+                                       PngContent content;
+                                       content.width = 16385;
+                                       content.colourType = PNG_COLOR_TYPE_GRAY;
+                                       content.bitDepth = 1;
+                                       content.rows = {Bytes(2049, 0)};
+                                       return EncodePng(content);
                                    }());
     const std::string wideTexture =
         Write("wide.t.veko", TextureFile(1, 16385, 1, PixelPattern(16385)));
@@ -380,20 +380,20 @@ TEST_F(TextureTest, ConverterTakes16BitSamplesAsStored)
         }
         return row;
     };
-    PngSpec rgb;
+    PngContent rgb;
     rgb.colourType = PNG_COLOR_TYPE_RGB;
     rgb.bitDepth = 16;
     rgb.rows = {row16({61 * 257, 128 * 257, 65535})};
-    PngSpec grey = rgb;
+    PngContent grey = rgb;
     grey.colourType = PNG_COLOR_TYPE_GRAY;
     grey.rows = {row16({61 * 257})};
-    PngSpec rgba = rgb;
+    PngContent rgba = rgb;
     rgba.colourType = PNG_COLOR_TYPE_RGBA;
     rgba.rows = {row16({61 * 257, 0, 200 * 257, 61 * 257})};
     const struct
     {
         const char* label;
-        PngSpec spec;
+        PngContent content;
         std::int32_t kind;
         Bytes pixel;
     } cases[] = {
@@ -404,7 +404,7 @@ TEST_F(TextureTest, ConverterTakes16BitSamplesAsStored)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        const std::string png = Write("deep.png", EncodePng(c.spec));
+        const std::string png = Write("deep.png", EncodePng(c.content));
         const std::string tex = (scratch / "deep.t.veko").string();
         const ToolRun run = RunVekotex({png, tex});
         ASSERT_EQ(run.exitCode, 0) << run.output;

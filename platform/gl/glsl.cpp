@@ -37,7 +37,6 @@ vec4 sat(vec4 v) {
     v = bf(pick(mask(greaterThan(v, vec4(0.0))), fb(v), uvec4(0u)));
     return bf(pick(mask(lessThan(v, vec4(1.0))), fb(v), fb(vec4(1.0))));
 }
-uvec4 nozero(uvec4 v) { return pick(mask(equal(v, uvec4(0x80000000u))), uvec4(0u), v); }
 vec4 vmin(vec4 a, vec4 b) { return bf(pick(mask(lessThan(a, b)) | mask(isnan(b)), fb(a), fb(b))); }
 vec4 vmax(vec4 a, vec4 b) { return bf(pick(mask(greaterThan(a, b)) | mask(isnan(b)), fb(a), fb(b))); }
 uvec4 ftoi(vec4 v) {
@@ -250,8 +249,8 @@ private:
             isFloat = true;
             break;
         case Opcode::RoundNe:
-            // A zero result is +0, as the software device's rounding gives it.
-            r = "nozero(fb(roundEven(" + f[1] + ")))";
+            // A zero result keeps the operand's sign (-0.25 gives -0), whatever GLSL's gives.
+            r = "(fb(roundEven(" + f[1] + ")) | (fb(" + f[1] + ") & uvec4(0x80000000u)))";
             isFloat = true;
             break;
         case Opcode::Exp:

@@ -346,10 +346,12 @@ inline vf Floor(vf v)
 
 inline vf RoundNe(vf v)
 {
+    const vi sign = AsI(v) & SplatI(static_cast<std::int32_t>(0x80000000u));
     const vi small = FLt(Abs(v), Splat(8388608.0f));
-    const vf magic =
-        AsF(SplatI(0x4B000000) | (AsI(v) & SplatI(static_cast<std::int32_t>(0x80000000u))));
-    const vf r = (v + magic) - magic;
+    const vf magic = AsF(SplatI(0x4B000000) | sign);
+    // (v + magic) - magic gives +0 where v rounds to zero; the sign of v is put back, so that
+    // -0.25 rounds to -0 as IEEE rounding to nearest even does.
+    const vf r = AsF(AsI((v + magic) - magic) | sign);
     return Select(small, r, v);
 }
 

@@ -65,10 +65,20 @@ const Case kCases[] = {
     {"rsq r0, cb0[1]", {FLOATS}, 3},
     {"sqrt r0, cb0[1]", {FLOATS}, 3},
     {"frc r0, cb0[0]", {FLOATS}},
-    {"round_ni r0, cb0[0]", {F(1.5f), F(-2.5f), F(2.5f), F(-0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"round_pi r0, cb0[0]", {F(1.5f), F(-2.5f), F(2.5f), F(-0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"round_z r0, cb0[0]", {F(1.5f), F(-2.5f), F(2.5f), F(-0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"round_ne r0, cb0[0]", {F(1.5f), F(-2.5f), F(2.5f), F(-0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},
+#define ROUNDING_CASES(op)                                                                         \
+    {op " r0, cb0[0]", {F(1.5f), F(-2.5f), F(2.5f), F(-0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},           \
+        {op " r0, cb0[0]", {F(-0.5f), F(0.5f), F(-0.0f), F(0.25f), 0, 0, 0, 0, 0, 0, 0, 0}},       \
+    {                                                                                              \
+        op " r0, cb0[0]",                                                                          \
+        {                                                                                          \
+            F(-1.5f), F(8388609.0f), F(-std::numeric_limits<float>::infinity()), F(-4194304.5f),   \
+                0, 0, 0, 0, 0, 0, 0, 0                                                             \
+        }                                                                                          \
+    }
+    ROUNDING_CASES("round_ni"),
+    ROUNDING_CASES("round_pi"),
+    ROUNDING_CASES("round_z"),
+    ROUNDING_CASES("round_ne"),
     {"exp r0, cb0[2]", {FLOATS}, 3},
     {"log r0, cb0[1]",
      {F(0.75f), F(4.0f), F(7.5f), F(2.0f), F(0.75f), F(4.0f), F(7.5f), F(2.0f), 0, 0, 0, 0},
@@ -259,6 +269,40 @@ TEST_F(GlPrograms, EveryInstructionGivesTheSoftwareDevicesBits)
                     << "xyzw"[c] << ": software " << std::bit_cast<float>(s) << ", GL "
                     << std::bit_cast<float>(g);
         }
+}
+
+TEST_F(GlPrograms, RoundingsGiveTheIeeeResultsWithTheSignOfZero)
+{
+    // The four roundings against the C library's (nearbyint rounds to nearest even in the
+    // default mode): a negative operand that rounds to zero gives -0 on both executors.
+    struct Rule
+    {
+        const char* op;
+        float (*round)(float);
+    };
+    const Rule rules[] = {{"round_ni ", [](float x) { return std::floor(x); }},
+                          {"round_pi ", [](float x) { return std::ceil(x); }},
+                          {"round_z ", [](float x) { return std::trunc(x); }},
+                          {"round_ne ", [](float x) { return std::nearbyint(x); }}};
+    for (const char* executor : {"software", "opengl"})
+    {
+        std::string kind;
+        const std::vector<std::uint32_t> results = RunOn(executor, kind);
+        if (kind != executor)
+            continue; // no GL here: the software device alone
+        int checked = 0;
+        for (std::size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i)
+            for (const Rule& rule : rules)
+                if (std::string(kCases[i].code).rfind(rule.op, 0) == 0)
+                    for (int c = 0; c < 4; ++c, ++checked)
+                    {
+                        const float operand = std::bit_cast<float>(kCases[i].rows[c]);
+                        EXPECT_EQ(results[i * 4 + std::size_t(c)], F(rule.round(operand)))
+                            << executor << ": " << rule.op << operand << " gives "
+                            << std::bit_cast<float>(results[i * 4 + std::size_t(c)]);
+                    }
+        EXPECT_EQ(checked, 4 * 3 * 4);
+    }
 }
 
 } // namespace

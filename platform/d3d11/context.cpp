@@ -147,6 +147,17 @@ void WINAPI DeviceContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers,
                                               const UINT* pStrides, const UINT* pOffsets)
 {
     static const char* method = "ID3D11DeviceContext::IASetVertexBuffers";
+    // One buffer bound again as it is: nothing changes and nothing is reported.
+    if (NumBuffers == 1 && StartSlot < D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT &&
+        ppVertexBuffers && pStrides && pOffsets && !RecorderOn())
+    {
+        const auto* buffer = static_cast<const Buffer*>(ppVertexBuffers[0]);
+        const VertexBufferBinding& slot = state.vertexBuffers[StartSlot];
+        if (slot.buffer.Get() == buffer && slot.stride == pStrides[0] &&
+            slot.offset == pOffsets[0] &&
+            (!buffer || (buffer->desc.BindFlags & D3D11_BIND_VERTEX_BUFFER)))
+            return;
+    }
     if (RecorderOn())
         CallRecord("IASetVertexBuffers")
             .Uint(StartSlot)
@@ -333,9 +344,29 @@ void DeviceContext::UnbindOutputsFromInputs()
     }
 }
 
+namespace
+{
+
+// Whether binding one constant buffer to `slot` would change nothing and report nothing: the
+// common case of a program that binds its buffers before every draw.
+bool SameConstantBuffer(const StageBindings& stage, UINT slot, UINT count,
+                        ID3D11Buffer* const* buffers)
+{
+    if (count != 1 || slot >= D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT || !buffers ||
+        RecorderOn())
+        return false;
+    const auto* buffer = static_cast<const Buffer*>(buffers[0]);
+    return stage.constantBuffers[slot].Get() == buffer &&
+           (!buffer || (buffer->desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER));
+}
+
+} // namespace
+
 void WINAPI DeviceContext::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers)
 {
+    if (SameConstantBuffer(state.vs, StartSlot, NumBuffers, ppConstantBuffers))
+        return;
     SetConstantBuffers("ID3D11DeviceContext::VSSetConstantBuffers", "VSSetConstantBuffers",
                        state.vs, dirty.vs, StartSlot, NumBuffers, ppConstantBuffers);
 }
@@ -343,6 +374,8 @@ void WINAPI DeviceContext::VSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
 void WINAPI DeviceContext::PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                 ID3D11Buffer* const* ppConstantBuffers)
 {
+    if (SameConstantBuffer(state.ps, StartSlot, NumBuffers, ppConstantBuffers))
+        return;
     SetConstantBuffers("ID3D11DeviceContext::PSSetConstantBuffers", "PSSetConstantBuffers",
                        state.ps, dirty.ps, StartSlot, NumBuffers, ppConstantBuffers);
 }
@@ -358,6 +391,12 @@ void WINAPI DeviceContext::VSSetShaderResources(UINT StartSlot, UINT NumViews,
 void WINAPI DeviceContext::PSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                 ID3D11ShaderResourceView* const* ppViews)
 {
+    // The same view again changes nothing: a bound view is never bound for output
+    // (OMSetRenderTargets unbinds those), so it would not be refused either.
+    if (NumViews == 1 && StartSlot < D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT && ppViews &&
+        !RecorderOn() &&
+        state.ps.resources[StartSlot].Get() == static_cast<ShaderResourceView*>(ppViews[0]))
+        return;
     if (SetResources("ID3D11DeviceContext::PSSetShaderResources", "PSSetShaderResources", state,
                      state.ps, StartSlot, NumViews, ppViews))
         MarkResources(dirty.ps, StartSlot, NumViews);
@@ -373,6 +412,10 @@ void WINAPI DeviceContext::VSSetSamplers(UINT StartSlot, UINT NumSamplers,
 void WINAPI DeviceContext::PSSetSamplers(UINT StartSlot, UINT NumSamplers,
                                          ID3D11SamplerState* const* ppSamplers)
 {
+    if (NumSamplers == 1 && StartSlot < D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT && ppSamplers &&
+        !RecorderOn() &&
+        state.ps.samplers[StartSlot].Get() == static_cast<SamplerState*>(ppSamplers[0]))
+        return;
     SetSamplers("ID3D11DeviceContext::PSSetSamplers", "PSSetSamplers", state.ps, dirty.ps,
                 StartSlot, NumSamplers, ppSamplers);
 }
@@ -593,6 +636,30 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
                                              UINT SrcRowPitch, UINT SrcDepthPitch)
 {
     static const char* method = "ID3D11DeviceContext::UpdateSubresource";
+    // The whole of a buffer that takes updates, unrecorded (what the engine does for every
+    // sprite): the checks below that can refuse it, then the update itself.
+    if (pDstResource && DstSubresource == 0 && pSrcData && !pDstBox && !RecorderOn())
+    {
+        D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+        pDstResource->GetType(&dimension);
+        if (dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+        {
+            Buffer& b = *static_cast<Buffer*>(static_cast<ID3D11Buffer*>(pDstResource));
+            if ((b.desc.Usage == D3D11_USAGE_DEFAULT || b.desc.Usage == D3D11_USAGE_STAGING) &&
+                !b.mapped)
+            {
+                // The same bytes again change nothing (see below).
+                const std::size_t size = b.desc.ByteWidth;
+                if (size != 0 && std::memcmp(b.bytes.data(), pSrcData, size) != 0)
+                {
+                    FlushIfUsed(&b);
+                    std::memcpy(b.bytes.data(), pSrcData, size);
+                    b.contents = NewContents();
+                }
+                return;
+            }
+        }
+    }
     const ResourceRef dst = ResolveResource(pDstResource);
     // What the call reads from pSrcData; 0 while the call is refused.
     const std::uint8_t* src = static_cast<const std::uint8_t*>(pSrcData);

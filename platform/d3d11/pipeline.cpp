@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+#include <pthread.h>
+
 namespace platform::d3d11
 {
 
@@ -151,11 +153,16 @@ void ForEachMarked(std::uint32_t marks, std::uint32_t slots, F f)
         f(static_cast<UINT>(std::countr_zero(marks)));
 }
 
-void ResolveStage(const d3d11::StageBindings& from, DirtyStage& marks, raster::StageBindings& to)
+// `bound`: a bit for each constant-buffer slot that holds a buffer, kept up to date here.
+void ResolveStage(const d3d11::StageBindings& from, DirtyStage& marks, raster::StageBindings& to,
+                  std::uint32_t& bound)
 {
     ForEachMarked(marks.constantBuffers, shader::kMaxConstantBuffers,
-                  [&](UINT i) {
-                      to.constantBuffers[i] = ResolveConstantBuffer(from.constantBuffers[i].Get());
+                  [&](UINT i)
+                  {
+                      const Buffer* b = from.constantBuffers[i].Get();
+                      to.constantBuffers[i] = ResolveConstantBuffer(b);
+                      bound = b ? bound | 1u << i : bound & ~(1u << i);
                   });
     ForEachMarked(marks.resources, raster::kMaxBoundTextures,
                   [&](UINT i) { to.textures[i] = ResolveTexture(from.resources[i].Get()); });
@@ -337,6 +344,14 @@ struct DrawCache
     // Drawing at once (one thread): the state of the last draw, by which the next gets a new
     // stateKey or keeps it.
     raster::PipelineState lastDrawn;
+    // This thread's rasterizer, looked up again when another thread draws.
+    raster::Rasterizer* rasterizer = nullptr;
+    pthread_t rasterizerThread{};
+    // A bit per constant-buffer slot that holds a buffer, per stage (0 vertex, 1 pixel), and
+    // the slots whose entry of `views` is set; `views` are the copies the recorded draws see.
+    std::uint32_t boundConstants[2] = {0, 0};
+    std::uint32_t viewed[2] = {0, 0};
+    raster::ConstantBufferView views[2][shader::kMaxConstantBuffers] = {};
     struct Kept
     {
         const Buffer* buffer = nullptr;
@@ -432,8 +447,8 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         r.indexOffset = 0;
     }
     r.topology = static_cast<std::uint32_t>(s.topology);
-    ResolveStage(s.vs, dirty.vs, r.vs);
-    ResolveStage(s.ps, dirty.ps, r.ps);
+    ResolveStage(s.vs, dirty.vs, r.vs, c.boundConstants[0]);
+    ResolveStage(s.ps, dirty.ps, r.ps, c.boundConstants[1]);
 
     if (parts & kDirtyRasterizer)
     {
@@ -553,7 +568,14 @@ void DeviceContext::DrawNow(const raster::DrawCall& call, std::uint32_t parts, b
         c.r.stateKey = drawKeys.fetch_add(1, std::memory_order_relaxed) + 1;
         std::memcpy(static_cast<void*>(&c.lastDrawn), &c.r, sizeof c.r);
     }
-    ThreadRasterizer().Draw(c.r, call);
+    // The thread-local lookup costs more than the check (the library's TLS goes through
+    // __tls_get_addr).
+    if (!c.rasterizer || !pthread_equal(c.rasterizerThread, pthread_self()))
+    {
+        c.rasterizer = &ThreadRasterizer();
+        c.rasterizerThread = pthread_self();
+    }
+    c.rasterizer->Draw(c.r, call);
 }
 
 void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bool streams,
@@ -598,26 +620,29 @@ void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bo
         if (s.depthStencil)
             mark(s.depthStencil->Texture());
     }
-    // The constant buffers' contents as this draw sees them: copied when they changed.
-    raster::ConstantBufferView views[2][shader::kMaxConstantBuffers] = {};
+    // The constant buffers' contents as this draw sees them: copied when they changed. Only
+    // the bound slots are visited; the views of slots unbound since the last draw are cleared.
     for (int stage = 0; stage < 2; ++stage)
     {
         const d3d11::StageBindings& from = stage == 0 ? state.vs : state.ps;
-        for (UINT i = 0; i < shader::kMaxConstantBuffers; ++i)
+        const std::uint32_t bound = c.boundConstants[stage];
+        for (std::uint32_t gone = c.viewed[stage] & ~bound; gone; gone &= gone - 1)
+            c.views[stage][std::countr_zero(gone)] = raster::ConstantBufferView{};
+        c.viewed[stage] = bound;
+        for (std::uint32_t m = bound; m; m &= m - 1)
         {
+            const int i = std::countr_zero(m);
             const Buffer* b = from.constantBuffers[i].Get();
-            if (!b)
-                continue;
             DrawCache::Kept& k = c.kept[stage][i];
             if (k.buffer != b || k.contents != b->contents)
                 k = DrawCache::Kept{
                     b, b->contents,
                     raster::ConstantBufferView{list.Keep(b->bytes.data(), b->bytes.size()),
                                                b->bytes.size()}};
-            views[stage][i] = k.view;
+            c.views[stage][i] = k.view;
         }
     }
-    list.Add(views[0], views[1], call);
+    list.Add(c.views[0], c.views[1], call);
     if (list.Size() == 0)
         EndPending(); // executed already (a large draw, or a long list)
 }

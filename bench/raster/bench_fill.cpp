@@ -84,6 +84,10 @@ struct Scene
         s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32_FLOAT, 0, 0, false};
         s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 3, 0, false};
         s.inputElementCount = textured ? 2 : 1;
+        // As the device passes them: an input layout's id, and one key for draws whose state
+        // differs only in what the constant buffers hold.
+        s.inputElementsKey = 1;
+        s.stateKey = 1;
         s.streams[0] = {reinterpret_cast<const std::uint8_t*>(positions), sizeof positions, 12, 0};
         s.streams[3] = {reinterpret_cast<const std::uint8_t*>(uvs), sizeof uvs, 8, 0};
         s.indexData = reinterpret_cast<const std::uint8_t*>(indices);
@@ -194,10 +198,11 @@ TurnedPlaces MakeTurnedPlaces()
     return places;
 }
 
-// The world matrix of the unit square turned about its centre, scaled to 32 pixels, placed at p.
-void PlaceTurned(Scene& scene, const std::array<float, 3>& p)
+// The world matrix of the unit square turned about its centre, scaled to `size` pixels, placed
+// at p.
+void PlaceTurned(Scene& scene, const std::array<float, 3>& p, float size = 32.0f)
 {
-    const float c = std::cos(p[2]) * 32.0f, s = std::sin(p[2]) * 32.0f;
+    const float c = std::cos(p[2]) * size, s = std::sin(p[2]) * size;
     scene.world[0] = c;
     scene.world[1] = s;
     scene.world[4] = -s;
@@ -224,6 +229,26 @@ void BM_TurnedSprites32(benchmark::State& st)
         benchmark::DoNotOptimize(scene.target.data());
         benchmark::ClobberMemory();
     }
+}
+
+// The per-draw cost of tiny sprites: the frame above with sprites of 4 x 4 pixels (2 to 6
+// pixels covered), drawn one by one on one thread. Time per sprite.
+void BM_TinySprites(benchmark::State& st)
+{
+    raster::SetMaxThreads(1);
+    Scene scene(true, 0x15, 32);
+    const TurnedPlaces places = MakeTurnedPlaces();
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            PlaceTurned(scene, p, 4.0f);
+            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+        }
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * places.size()));
 }
 
 // The same frame recorded into a draw list and executed over tiles (what the device does with
@@ -258,15 +283,19 @@ void BM_TurnedSprites32Deferred(benchmark::State& st)
 }
 
 // The fixed cost of a draw: a textured sprite that lies wholly outside the target, so its
-// vertices are shaded and clipped and no pixel is drawn.
+// vertices are shaded and clipped and no pixel is drawn. Its place changes from draw to draw,
+// as a moving sprite's does, so the world matrix is new at every draw.
 void BM_OffscreenSprite(benchmark::State& st)
 {
     raster::SetMaxThreads(1);
     Scene scene(true, 0x15, 32);
-    scene.world[12] = -4000.0f;
     scene.world[13] = -4000.0f;
+    int k = 0;
     for (auto _ : st)
+    {
+        scene.world[12] = -4000.0f - static_cast<float>(k++ & 7);
         scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+    }
 }
 
 // Outlines: a circle of 36 segments as one line strip (37 indices), drawn with the flat colour
@@ -343,6 +372,7 @@ BENCHMARK(BM_TurnedSprites32Deferred)
     ->ArgName("threads")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinySprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OffscreenSprite)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_WireCircle)
     ->ArgsProduct({{16, 100}, {1, 8}})

@@ -186,6 +186,8 @@ namespace
 
 std::atomic<std::uint32_t> gMaxThreads{~0u}; // no limit but the pool's
 std::atomic<std::uint64_t> gSplitDraws{0};
+std::atomic<bool> gDrawRejection{true};
+thread_local std::uint64_t tRejectedDraws = 0;
 
 } // namespace
 
@@ -287,6 +289,7 @@ struct Rasterizer::Impl
     std::vector<float> lineRecords; // clipped ends kept for waiting segments
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
     bool ToScreen(const float* rec, ScreenVertex& out) const;
+    bool NothingToDraw(const float* records, std::uint32_t n) const;
     void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
     void OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs, const std::int32_t* ys,
                      vi mask, vf depth);
@@ -682,13 +685,16 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
     {
         const std::uint32_t lanes = std::min<std::uint32_t>(kLanes, n - base);
         std::uint32_t ids[kLanes] = {};
-        for (std::uint32_t l = 0; l < lanes; ++l)
+        const std::uint64_t pos0 = std::uint64_t{call.start} + first + base;
+        if (!call.indexed)
+            for (std::uint32_t l = 0; l < lanes; ++l)
+                ids[l] = static_cast<std::uint32_t>(pos0 + l);
+        else
         {
-            const std::uint64_t pos = std::uint64_t{call.start} + first + base + l;
-            if (call.indexed)
+            const std::uint32_t size = s.indexFormat == format::R16_UINT ? 2 : 4;
+            for (std::uint32_t l = 0; l < lanes; ++l)
             {
-                const std::uint32_t size = s.indexFormat == format::R16_UINT ? 2 : 4;
-                const std::uint64_t at = s.indexOffset + pos * size;
+                const std::uint64_t at = s.indexOffset + (pos0 + l) * size;
                 std::uint32_t index = 0; // indices outside the buffer read as 0
                 if (s.indexData && at + size <= s.indexSize)
                 {
@@ -703,8 +709,6 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                 }
                 ids[l] = index + static_cast<std::uint32_t>(call.baseVertex);
             }
-            else
-                ids[l] = static_cast<std::uint32_t>(pos);
         }
         for (std::uint32_t f = 0; f < fetchCount; ++f)
         {
@@ -738,8 +742,24 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                         continue;
                     if (words)
                     {
+                        // Sizes known to the compiler: copies of a few words, not calls.
                         std::uint32_t e[4] = {0, 0, 0, one};
-                        std::memcpy(e, vsm.data + at, size);
+                        const std::uint8_t* from = vsm.data + at;
+                        switch (size)
+                        {
+                        case 16:
+                            std::memcpy(e, from, 16);
+                            break;
+                        case 12:
+                            std::memcpy(e, from, 12);
+                            break;
+                        case 8:
+                            std::memcpy(e, from, 8);
+                            break;
+                        default:
+                            std::memcpy(e, from, 4);
+                            break;
+                        }
                         for (std::uint32_t c = 0; c < 4; ++c)
                             v[c][l] = e[c];
                         continue;
@@ -807,6 +827,8 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     {
         vsOut.resize(static_cast<std::size_t>(n) * recStride);
         ShadeVertices(call, 0, n, vsOut.data());
+        if (NothingToDraw(vsOut.data(), n))
+            return;
         std::int32_t top = 0, bottom = 0;
         const std::uint32_t bands = Bands(n, top, bottom);
         if (bands > 1 &&
@@ -834,7 +856,8 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
         const std::uint32_t len = std::min(kChunk, n - first);
         vsOut.resize(static_cast<std::size_t>(len) * recStride);
         ShadeVertices(call, first, len, vsOut.data());
-        Primitives(vsOut.data(), first, len);
+        if (!NothingToDraw(vsOut.data(), len))
+            Primitives(vsOut.data(), first, len);
         if (first + len >= n)
             break;
         first += len - overlap;
@@ -888,6 +911,21 @@ std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads)
 std::uint64_t SplitDrawCount()
 {
     return gSplitDraws.load(std::memory_order_relaxed);
+}
+
+bool DrawRejection()
+{
+    return gDrawRejection.load(std::memory_order_relaxed);
+}
+
+void SetDrawRejection(bool on)
+{
+    gDrawRejection.store(on, std::memory_order_relaxed);
+}
+
+std::uint64_t RejectedDrawCount()
+{
+    return tRejectedDraws;
 }
 
 // How many bands of rows the shaded vertices [0, vertices) are worth, and the rows [top,
@@ -1219,6 +1257,45 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
     return true;
 }
 
+// Whether no primitive of the shaded vertices [0, n) can reach a pixel: all of them lie
+// outside one clip plane (each primitive would be dropped whole), or all lie in front of the
+// eye and more than half a pixel beyond one edge of the clip rectangle. With w > 0 at every
+// vertex, every point of a primitive (and of what the clipper cuts from it) projects into the
+// hull of the projected vertices, so neither its snapped bounds nor a line's diamonds reach the
+// rectangle; the margin is far wider than the rounding of clipping and snapping.
+bool Rasterizer::Impl::NothingToDraw(const float* records, std::uint32_t n) const
+{
+    const Viewport& vp = st->viewport;
+    const int planes = PlaneCount(st->raster.depthClip);
+    const float left = static_cast<float>(clipX0) - 0.5f, right = static_cast<float>(clipX1) + 0.5f;
+    const float top = static_cast<float>(clipY0) - 0.5f, bottom = static_cast<float>(clipY1) + 0.5f;
+    if (!DrawRejection())
+        return false;
+    unsigned all = ~0u;
+    for (std::uint32_t i = 0; i < n && all; ++i)
+    {
+        const float* p = records + static_cast<std::size_t>(i) * recStride + posOffset;
+        unsigned code = 0;
+        for (int pl = 0; pl < planes; ++pl)
+            if (PlaneDistance(pl, p, guardX, guardY) < 0.0f)
+                code |= 1u << pl;
+        if (p[3] > 0.0f)
+        {
+            // As ToScreen places it.
+            const float invW = 1.0f / p[3];
+            const float sx = (p[0] * invW + 1.0f) * vp.width * 0.5f + vp.x;
+            const float sy = (1.0f - p[1] * invW) * vp.height * 0.5f + vp.y;
+            code |= (sx <= left ? 1u << 8 : 0u) | (sx >= right ? 1u << 9 : 0u) |
+                    (sy <= top ? 1u << 10 : 0u) | (sy >= bottom ? 1u << 11 : 0u);
+        }
+        all &= code;
+    }
+    if (!all)
+        return false;
+    ++tRejectedDraws;
+    return true;
+}
+
 void Rasterizer::Impl::Triangle(const float* v0, const float* v1, const float* v2)
 {
     const float* p[3] = {v0 + posOffset, v1 + posOffset, v2 + posOffset};
@@ -1349,38 +1426,27 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         pl.qy = pl.constant ? 0.0f : static_cast<float>((e2 * dx1 - e1 * dx2) * inv);
         return pl;
     };
-    const Plane zPlane = plane(v[0].z, v[1].z, v[2].z);
     const Plane wPlane = plane(v[0].invW, v[1].invW, v[2].invW);
-    Plane attrPlanes[shader::kMaxSignatureElements * 4];
-    for (std::uint32_t i = 0; i < attrCount; ++i)
+    auto attrPlane = [&](const Attr& a)
     {
-        const Attr& a = attrs[i];
         const std::uint32_t o = a.offset;
         if (a.mode == AttrMode::Perspective)
         {
             const float q0 = v[0].rec[o], q1 = v[1].rec[o], q2 = v[2].rec[o];
             if (q0 == q1 && q0 == q2)
-                attrPlanes[i] = Plane{q0, 0, 0, true};
-            else
-            {
-                // q / w may be the same at the three vertices where q is not (q proportional
-                // to w): the value still varies, as w does.
-                attrPlanes[i] = plane(q0 * v[0].invW, q1 * v[1].invW, q2 * v[2].invW);
-                attrPlanes[i].constant = false;
-            }
+                return Plane{q0, 0, 0, true};
+            // q / w may be the same at the three vertices where q is not (q proportional to
+            // w): the value still varies, as w does.
+            Plane pl = plane(q0 * v[0].invW, q1 * v[1].invW, q2 * v[2].invW);
+            pl.constant = false;
+            return pl;
         }
-        else if (a.mode == AttrMode::Screen)
-            attrPlanes[i] = plane(v[0].rec[o], v[1].rec[o], v[2].rec[o]);
-        else if (a.mode == AttrMode::Flat)
-            attrPlanes[i] = Plane{flat[o], 0, 0, true};
-        else
-            attrPlanes[i] = Plane{0, 0, 0, true};
-    }
-
-    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
-    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
-    const bool depthOn = st->depth.enable && st->depthTarget.data;
-
+        if (a.mode == AttrMode::Screen)
+            return plane(v[0].rec[o], v[1].rec[o], v[2].rec[o]);
+        if (a.mode == AttrMode::Flat)
+            return Plane{flat[o], 0, 0, true};
+        return Plane{0, 0, 0, true};
+    };
     // Span of row y: [lo, hi] of pixel indices inside all three edges. Per edge the bound is
     // floor(k(y) / (256 |a|)) with k(y) = A (128 - ax) + B (py - ay) - bias, py = 256 y + 128;
     // k grows by 256 B a row, so the quotient and remainder step exactly without a division.
@@ -1447,6 +1513,93 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         }
     };
 
+    // Rows y and y + 1: their spans, and the blocks [xs, xe] that cover them (false: none).
+    auto rowPair = [&](std::int64_t y, std::int64_t lo[2], std::int64_t hi[2], std::int64_t& xs,
+                       std::int64_t& xe)
+    {
+        for (int r = 0; r < 2; ++r)
+        {
+            if (y + r < by0 || y + r >= by1)
+            {
+                lo[r] = 1;
+                hi[r] = 0;
+            }
+            else
+                span(lo[r], hi[r]);
+            nextRow();
+        }
+        const bool e0 = lo[0] > hi[0], e1 = lo[1] > hi[1];
+        if (e0 && e1)
+            return false;
+        xs = std::min(e0 ? lo[1] : lo[0], e1 ? lo[0] : lo[1]);
+        xe = std::max(e0 ? hi[1] : hi[0], e1 ? hi[0] : hi[1]);
+        // Blocks start at multiples of 4, so none straddles two tiles (a block's rows are
+        // read and written whole); quads stay where they are, and no lane's value depends on
+        // its block.
+        xs &= ~std::int64_t{3};
+        return true;
+    };
+    // The target's next two rows, about where the spans go on: fetched while this pair is
+    // shaded (a sprite's rows are rarely in the cache).
+    auto prefetch = [&](std::int64_t y, std::int64_t xs, std::int64_t xe)
+    {
+        if (!hasColour)
+            return;
+        const RenderTarget& t = st->target;
+        const std::int64_t from = std::max<std::int64_t>(xs - 4, 0);
+        const std::int64_t to = std::min<std::int64_t>(xe + 5, t.width);
+        for (std::int64_t r = y + 2; r < std::min<std::int64_t>(y + 4, by1); ++r)
+        {
+            const char* row =
+                reinterpret_cast<const char*>(t.data) + static_cast<std::size_t>(r) * t.pitch;
+            for (std::int64_t px = from; px < to; px += 16)
+                _mm_prefetch(row + px * 4, _MM_HINT_T0);
+            _mm_prefetch(row + (to - 1) * 4, _MM_HINT_T0);
+        }
+    };
+
+    if (kernelSpan)
+    {
+        // The fused kernel's view of the triangle: the planes of the inputs it reads, and
+        // nothing of what the interpreter's blocks would need.
+        kernels::KernelPlane kernelPlanes[kernels::kMaxKernelInputs];
+        for (std::uint32_t j = 0; j < kernelDraw.inputCount; ++j)
+        {
+            const Attr& a = attrs[kernelResolved.inputAttr[j]];
+            const Plane pl = attrPlane(a);
+            kernelPlanes[j] = {pl.q0, pl.qx, pl.qy, pl.constant, a.mode == AttrMode::Perspective};
+        }
+        kernels::KernelTriangle kernelTri{};
+        kernelTri.inputs = kernelPlanes;
+        kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
+        kernelTri.constantW = 1.0f / wPlane.q0;
+        kernelTri.v0x = v[0].fx;
+        kernelTri.values = kernelValues;
+        kernelPrepare(kernelDraw, kernelTri);
+        for (std::int64_t y = yFirst; y < by1; y += 2)
+        {
+            std::int64_t lo[2], hi[2], xs, xe;
+            if (!rowPair(y, lo, hi, xs, xe))
+                continue;
+            prefetch(y, xs, xe);
+            const auto i32 = [](std::int64_t k) { return static_cast<std::int32_t>(k); };
+            const float fy = static_cast<float>(static_cast<double>(y) + 0.5 - v[0].fy);
+            kernelSpan(
+                kernelDraw, kernelTri,
+                {i32(y), {i32(lo[0]), i32(lo[1])}, {i32(hi[0]), i32(hi[1])}, i32(xs), i32(xe), fy});
+        }
+        return;
+    }
+
+    const Plane zPlane = plane(v[0].z, v[1].z, v[2].z);
+    Plane attrPlanes[shader::kMaxSignatureElements * 4];
+    for (std::uint32_t i = 0; i < attrCount; ++i)
+        attrPlanes[i] = attrPlane(attrs[i]);
+
+    const float minD = std::min(st->viewport.minDepth, st->viewport.maxDepth);
+    const float maxD = std::max(st->viewport.minDepth, st->viewport.maxDepth);
+    const bool depthOn = st->depth.enable && st->depthTarget.data;
+
     const bool quads = true;
     ExecEnv env{psB, quads};
     Reg* frame = psFrame.data();
@@ -1470,64 +1623,12 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     for (std::uint32_t k = 0; k < varyingCount; ++k)
         needDepth |= attrs[varying[k]].mode == AttrMode::PosZ;
     const vf constantW = Splat(1.0f / wPlane.q0);
-    // The fused kernel's view of the triangle: the planes of the inputs it reads.
-    kernels::KernelPlane kernelPlanes[kernels::kMaxKernelInputs];
-    kernels::KernelTriangle kernelTri{};
-    if (kernelSpan)
+    for (std::int64_t y = yFirst; y < by1; y += 2)
     {
-        for (std::uint32_t j = 0; j < kernelDraw.inputCount; ++j)
-        {
-            const std::int32_t a = kernelResolved.inputAttr[j];
-            const Plane& pl = attrPlanes[a];
-            kernelPlanes[j] = {pl.q0, pl.qx, pl.qy, pl.constant,
-                               attrs[a].mode == AttrMode::Perspective};
-        }
-        kernelTri.inputs = kernelPlanes;
-        kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
-        kernelTri.constantW = 1.0f / wPlane.q0;
-        kernelTri.v0x = v[0].fx;
-        kernelTri.values = kernelValues;
-        kernelPrepare(kernelDraw, kernelTri);
-    }
-    for (std::int64_t y = by0 & ~std::int64_t{1}; y < by1; y += 2)
-    {
-        std::int64_t lo[2], hi[2];
-        for (int r = 0; r < 2; ++r)
-        {
-            if (y + r < by0 || y + r >= by1)
-            {
-                lo[r] = 1;
-                hi[r] = 0;
-            }
-            else
-                span(lo[r], hi[r]);
-            nextRow();
-        }
-        const bool e0 = lo[0] > hi[0], e1 = lo[1] > hi[1];
-        if (e0 && e1)
+        std::int64_t lo[2], hi[2], xs, xe;
+        if (!rowPair(y, lo, hi, xs, xe))
             continue;
-        std::int64_t xs = std::min(e0 ? lo[1] : lo[0], e1 ? lo[0] : lo[1]);
-        std::int64_t xe = std::max(e0 ? hi[1] : hi[0], e1 ? hi[0] : hi[1]);
-        // Blocks start at multiples of 4, so none straddles two tiles (a block's rows are
-        // read and written whole); quads stay where they are, and no lane's value depends on
-        // its block.
-        xs &= ~std::int64_t{3};
-        // The target's next two rows, about where the spans go on: fetched while this pair is
-        // shaded (a sprite's rows are rarely in the cache).
-        if (hasColour)
-        {
-            const RenderTarget& t = st->target;
-            const std::int64_t from = std::max<std::int64_t>(xs - 4, 0);
-            const std::int64_t to = std::min<std::int64_t>(xe + 5, t.width);
-            for (std::int64_t r = y + 2; r < std::min<std::int64_t>(y + 4, by1); ++r)
-            {
-                const char* row =
-                    reinterpret_cast<const char*>(t.data) + static_cast<std::size_t>(r) * t.pitch;
-                for (std::int64_t px = from; px < to; px += 16)
-                    _mm_prefetch(row + px * 4, _MM_HINT_T0);
-                _mm_prefetch(row + (to - 1) * 4, _MM_HINT_T0);
-            }
-        }
+        prefetch(y, xs, xe);
         const vi loV = {(std::int32_t)lo[0], (std::int32_t)lo[0], (std::int32_t)lo[0],
                         (std::int32_t)lo[0], (std::int32_t)lo[1], (std::int32_t)lo[1],
                         (std::int32_t)lo[1], (std::int32_t)lo[1]};
@@ -1535,14 +1636,6 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                         (std::int32_t)hi[0], (std::int32_t)hi[1], (std::int32_t)hi[1],
                         (std::int32_t)hi[1], (std::int32_t)hi[1]};
         const float fy = static_cast<float>(static_cast<double>(y) + 0.5 - v[0].fy);
-        if (kernelSpan)
-        {
-            const auto i32 = [](std::int64_t k) { return static_cast<std::int32_t>(k); };
-            kernelSpan(
-                kernelDraw, kernelTri,
-                {i32(y), {i32(lo[0]), i32(lo[1])}, {i32(hi[0]), i32(hi[1])}, i32(xs), i32(xe), fy});
-            continue;
-        }
         const vf py = kLaneY + fy;
         for (std::int64_t x = xs; x <= xe; x += 4)
         {

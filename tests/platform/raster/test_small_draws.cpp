@@ -1,0 +1,233 @@
+// Tiny, degenerate and off-screen draws: the shortcuts a draw takes when its primitives are a
+// few pixels or reach no pixel at all (the whole draw ended after shading, only the planes a
+// kernel reads) give, bit for bit, what the primitive-by-primitive general path gives.
+#include "exec.h"
+#include "kernels/kernel.h"
+#include "program_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace raster = platform::raster;
+namespace kernels = platform::raster::kernels;
+using rastertest::Program;
+
+namespace
+{
+
+constexpr std::uint32_t kW = 37, kH = 29;
+
+const char* kVertexProgram = R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Position 0 o0 xyzw float position
+output TEXCOORD 0 o1 xy float
+output COLOR 0 o2 xyzw float
+mov o0, v0
+mov o1.xy, v1.xyxx
+mov o2, v2
+)";
+
+// Sampled and tinted (a kernel takes it), and a flat colour (folded per draw).
+const char* kSampledProgram = R"(ps_4_0
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+input COLOR 0 v2 xyzw float
+output SV_Target 0 o0 xyzw float target
+temps 1
+sample r0, v1.xyxx, t0, s0
+mul o0, r0, v2
+)";
+const char* kFlatProgram = R"(ps_4_0
+cbuffer Colour b0 16
+    var colour 0 float4
+output SV_Target 0 o0 xyzw float target
+mov o0, cb0[0]
+)";
+
+// A quad of `size` pixels turned by `angle` about (cx, cy) in pixels, at clip-space w.
+struct Quad
+{
+    const char* name;
+    float cx, cy, size, angle, w;
+    bool rejected; // the whole draw ends after shading
+    float z = 0.5f;
+    float nanAt = 0.0f; // non-zero: the first vertex's x is NaN
+};
+
+// Vertices x y z w u v r g b a, corners in the order of a strip: (0 0) (1 0) (0 1) (1 1); the
+// quad's centre is (ox + cx, oy + cy).
+std::vector<float> Corners(const Quad& q, float ox, float oy)
+{
+    std::vector<float> out;
+    const float c = std::cos(q.angle), s = std::sin(q.angle);
+    const float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const float dx = corner[i][0] * q.size, dy = corner[i][1] * q.size;
+        const float px = ox + q.cx + c * dx - s * dy, py = oy + q.cy + s * dx + c * dy;
+        float x = (px / kW * 2.0f - 1.0f) * q.w, y = (1.0f - py / kH * 2.0f) * q.w;
+        if (i == 0 && q.nanAt != 0.0f)
+            x = std::nanf("");
+        const float v[10] = {x,
+                             y,
+                             q.z * q.w,
+                             q.w,
+                             corner[i][0] + 0.5f,
+                             corner[i][1] + 0.5f,
+                             0.25f + 0.25f * i,
+                             0.9f,
+                             1.0f - 0.2f * i,
+                             0.8f};
+        out.insert(out.end(), v, v + 10);
+    }
+    return out;
+}
+
+// The cases, placed against a clip rectangle of W x H pixels.
+std::vector<Quad> Quads(float W, float H)
+{
+    return {
+        // On the target: a few pixels, less than one, none (a point), a line of no height.
+        {"tiny 3px", 10.3f, 7.6f, 3.0f, 0.4f, 1.0f, false},
+        {"tiny 2px", 20.5f, 14.5f, 2.0f, 0.0f, 1.0f, false},
+        {"tiny 5px perspective", 30.1f, 20.9f, 5.0f, 1.1f, 2.5f, false},
+        {"under a pixel", 5.2f, 22.7f, 0.6f, 0.7f, 1.0f, false},
+        {"a point", 8.5f, 8.5f, 0.0f, 0.0f, 1.0f, false},
+        {"a corner cut", 0.2f, 0.3f, 1.5f, 0.3f, 1.0f, false},
+        // Just beside each edge: half a pixel or more beyond it is ended whole; nearer is
+        // drawn primitive by primitive (and covers nothing).
+        {"left, 0.45 beyond", -1.45f, 10.0f, 2.0f, 0.0f, 1.0f, false},
+        {"left, 0.55 beyond", -1.55f, 10.0f, 2.0f, 0.0f, 1.0f, true},
+        {"right, 0.45 beyond", W + 1.45f, 10.0f, 2.0f, 0.0f, 1.0f, false},
+        {"right, 0.55 beyond", W + 1.55f, 10.0f, 2.0f, 0.0f, 1.0f, true},
+        {"top, 0.55 beyond", 12.0f, -1.55f, 2.0f, 0.0f, 1.0f, true},
+        {"bottom, 0.45 beyond", 12.0f, H + 1.45f, 2.0f, 0.0f, 1.0f, false},
+        {"bottom, 0.55 beyond", 12.0f, H + 1.55f, 2.0f, 0.0f, 1.0f, true},
+        {"across the left edge", 0.6f, 12.0f, 3.0f, 0.5f, 1.0f, false},
+        {"across the bottom edge", 18.0f, H - 0.4f, 4.0f, 0.2f, 1.0f, false},
+        // Far off: beyond the guard band, behind the eye, too close to it.
+        {"far left, past the guard band", -40000.0f, 10.0f, 30.0f, 0.3f, 1.0f, true},
+        {"far off, inside the guard band", -4000.0f, -4000.0f, 32.0f, 0.3f, 1.0f, true},
+        {"behind the eye", 12.0f, 12.0f, 6.0f, 0.0f, -1.0f, true},
+        {"at w = 1e-8", 12.0f, 12.0f, 6.0f, 0.0f, 1e-8f, true},
+        {"beyond the far plane", 12.0f, 12.0f, 6.0f, 0.0f, 1.0f, true, 1.5f},
+        // Corners on every side of the target, and a vertex that is not a number.
+        {"covering the target", W / 2, H / 2, 80.0f, 0.6f, 1.0f, false},
+        {"big, off to the left", -35.0f, H / 2, 80.0f, 0.6f, 1.0f, false},
+        {"a NaN vertex", 15.0f, 15.0f, 8.0f, 0.2f, 1.0f, false, 0.5f, 1.0f},
+    };
+}
+
+} // namespace
+
+TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
+{
+    const auto vs = Program(kVertexProgram);
+    const auto sampled = Program(kSampledProgram);
+    const auto flat = Program(kFlatProgram);
+    ASSERT_TRUE(vs && sampled && flat);
+    // The quads against the target's edges, then against a scissor rectangle inside it.
+    constexpr raster::Rect kScissor = {4, 3, static_cast<std::int32_t>(kW) - 5,
+                                       static_cast<std::int32_t>(kH) - 4};
+    const std::vector<Quad> onTarget = Quads(kW, kH);
+    const std::vector<Quad> inScissor =
+        Quads(float(kScissor.right - kScissor.left), float(kScissor.bottom - kScissor.top));
+    // Triangle lists (six indices), strips, line strips round the quad, wireframe lists.
+    struct Shape
+    {
+        std::uint32_t topology, fill;
+        std::vector<std::uint32_t> indices;
+    };
+    const Shape shapes[] = {
+        {4, 3, {0, 1, 2, 2, 1, 3}},
+        {5, 3, {0, 1, 2, 3}},
+        {3, 3, {0, 1, 3, 2, 0}},
+        {4, 2, {0, 1, 2, 2, 1, 3}},
+    };
+    std::vector<std::uint8_t> texels(8 * 8 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const float colour[4] = {0.3f, 0.6f, 0.9f, 0.7f};
+
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 24, false};
+    s.inputElementCount = 3;
+    s.inputElementsKey = 1;
+    s.ps.textures[0] = {texels.data(), 8, 8, 8 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.samplers[0].filter = 0x15;
+    s.ps.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(colour), 16};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+
+    struct Path
+    {
+        const char* name;
+        bool rejection, kernels;
+    };
+    // The reference first: every primitive set up, no kernel.
+    const Path paths[] = {{"general", false, false},
+                          {"rejection", true, false},
+                          {"rejection and kernels", true, true}};
+    long visible = 0;
+    for (const auto* ps : {sampled.get(), flat.get()})
+        for (const Shape& shape : shapes)
+            for (const bool scissor : {false, true})
+                for (const Quad& q : scissor ? inScissor : onTarget)
+                {
+                    s.pixelProgram = ps;
+                    s.topology = shape.topology;
+                    s.raster.fillMode = shape.fill;
+                    s.raster.scissorEnable = scissor;
+                    s.scissor = kScissor;
+                    const std::vector<float> vertices =
+                        scissor ? Corners(q, float(kScissor.left), float(kScissor.top))
+                                : Corners(q, 0.0f, 0.0f);
+                    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                                    vertices.size() * 4, 40, 0};
+                    s.indexData = reinterpret_cast<const std::uint8_t*>(shape.indices.data());
+                    s.indexSize = shape.indices.size() * 4;
+                    const auto count = static_cast<std::uint32_t>(shape.indices.size());
+                    std::vector<std::uint8_t> expected;
+                    for (const Path& path : paths)
+                    {
+                        raster::SetDrawRejection(path.rejection);
+                        kernels::SetKernelTarget(path.kernels ? kernels::BestKernelTarget()
+                                                              : kernels::KernelTarget::Off);
+                        std::vector<std::uint8_t> target(kW * kH * 4);
+                        for (std::size_t i = 0; i < target.size(); ++i)
+                            target[i] = static_cast<std::uint8_t>(i * 5 + i / 7);
+                        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+                        raster::Rasterizer r;
+                        const std::uint64_t before = raster::RejectedDrawCount();
+                        r.Draw(s, raster::DrawCall{true, count, 0, 0});
+                        EXPECT_EQ(raster::RejectedDrawCount() - before,
+                                  path.rejection && q.rejected ? 1u : 0u)
+                            << q.name << ", " << path.name << ", topology " << shape.topology;
+                        if (&path == &paths[0])
+                        {
+                            expected = target;
+                            for (std::size_t i = 0; i < target.size(); ++i)
+                                visible += target[i] != static_cast<std::uint8_t>(i * 5 + i / 7);
+                            continue;
+                        }
+                        EXPECT_TRUE(target == expected)
+                            << q.name << ", " << path.name << ", topology " << shape.topology
+                            << " fill " << shape.fill << (scissor ? ", scissor" : "");
+                    }
+                }
+    raster::SetDrawRejection(true);
+    kernels::SetKernelTarget(kernels::BestKernelTarget());
+    EXPECT_GT(visible, 1000); // the table draws something
+}

@@ -635,9 +635,8 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
                                              const D3D11_BOX* pDstBox, const void* pSrcData,
                                              UINT SrcRowPitch, UINT SrcDepthPitch)
 {
-    static const char* method = "ID3D11DeviceContext::UpdateSubresource";
     // The whole of a buffer that takes updates, unrecorded (what the engine does for every
-    // sprite): the checks below that can refuse it, then the update itself.
+    // sprite): the checks of UpdateSubresourceChecked that could refuse it, then the update.
     if (pDstResource && DstSubresource == 0 && pSrcData && !pDstBox && !RecorderOn())
     {
         D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
@@ -648,18 +647,30 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             if ((b.desc.Usage == D3D11_USAGE_DEFAULT || b.desc.Usage == D3D11_USAGE_STAGING) &&
                 !b.mapped)
             {
-                // The same bytes again change nothing (see below).
+                // The same bytes again change nothing (as in UpdateSubresourceChecked).
                 const std::size_t size = b.desc.ByteWidth;
                 if (size != 0 && std::memcmp(b.bytes.data(), pSrcData, size) != 0)
                 {
                     FlushIfUsed(&b);
                     std::memcpy(b.bytes.data(), pSrcData, size);
-                    b.contents = NewContents();
+                    b.contents = ContextContents();
                 }
                 return;
             }
         }
     }
+    UpdateSubresourceChecked(pDstResource, DstSubresource, pDstBox, pSrcData, SrcRowPitch,
+                             SrcDepthPitch);
+}
+
+// Kept out of line: its frame (the recorder's texts) would otherwise be set up for every call.
+[[gnu::noinline]] void DeviceContext::UpdateSubresourceChecked(ID3D11Resource* pDstResource,
+                                                               UINT DstSubresource,
+                                                               const D3D11_BOX* pDstBox,
+                                                               const void* pSrcData,
+                                                               UINT SrcRowPitch, UINT SrcDepthPitch)
+{
+    static const char* method = "ID3D11DeviceContext::UpdateSubresource";
     const ResourceRef dst = ResolveResource(pDstResource);
     // What the call reads from pSrcData; 0 while the call is refused.
     const std::uint8_t* src = static_cast<const std::uint8_t*>(pSrcData);

@@ -235,6 +235,11 @@ private:
     // Marks the shader-resource slots of a stage that a draw reads.
     static void MarkResources(DirtyStage& dirty, UINT start, UINT count);
     void UnbindOutputsFromInputs();
+    // UpdateSubresource with every check and the recorder (the method itself takes the
+    // common whole-buffer update at once).
+    void UpdateSubresourceChecked(ID3D11Resource* pDstResource, UINT DstSubresource,
+                                  const D3D11_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
+                                  UINT SrcDepthPitch);
 
     // The GL executor (gl_device.cpp): draws and clears on GL copies of the resources. Targets
     // drawn on GL are marked pending; SyncGl reads them back into their bytes.
@@ -254,6 +259,20 @@ public:
     void KeepGlNewer(Texture2D* buffer);
 
 private:
+    // NewContents for the context's own updates, from a block of its own (the thread-local
+    // blocks of NewContents cost a __tls_get_addr call in this library).
+    std::uint64_t ContextContents()
+    {
+        if (contentsNext == contentsEnd)
+        {
+            contentsNext = NewContentsBlock(kContentsBlock);
+            contentsEnd = contentsNext + kContentsBlock;
+        }
+        return contentsNext++;
+    }
+    static constexpr std::uint64_t kContentsBlock = 1u << 16;
+    std::uint64_t contentsNext = 0, contentsEnd = 0;
+
     // The state the setters built; draws execute from it.
     PipelineState state;
     // Every change to `state` marks what it changed here.

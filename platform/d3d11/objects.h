@@ -106,6 +106,8 @@ protected:
 
 // A value for Buffer::contents that no buffer has had before.
 std::uint64_t NewContents();
+// `count` such values in a row, the first returned (for keepers that hand them out themselves).
+std::uint64_t NewContentsBlock(std::uint64_t count);
 
 // The resource behind an ID3D11Resource pointer: exactly one of the two is set.
 struct ResourceRef

@@ -447,8 +447,13 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         r.indexOffset = 0;
     }
     r.topology = static_cast<std::uint32_t>(s.topology);
-    ResolveStage(s.vs, dirty.vs, r.vs, c.boundConstants[0]);
-    ResolveStage(s.ps, dirty.ps, r.ps, c.boundConstants[1]);
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        DirtyStage& marks = stage == 0 ? dirty.vs : dirty.ps;
+        if (marks.constantBuffers | marks.resources | marks.samplers)
+            ResolveStage(stage == 0 ? s.vs : s.ps, marks, stage == 0 ? r.vs : r.ps,
+                         c.boundConstants[stage]);
+    }
 
     if (parts & kDirtyRasterizer)
     {

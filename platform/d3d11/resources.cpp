@@ -337,6 +337,11 @@ std::uint64_t NewContents()
     return next++;
 }
 
+std::uint64_t NewContentsBlock(std::uint64_t count)
+{
+    return contentsCounter.fetch_add(count, std::memory_order_relaxed) + 1;
+}
+
 void NoteStorageMoved()
 {
     storageMoves.fetch_add(1, std::memory_order_relaxed);

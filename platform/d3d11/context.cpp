@@ -603,6 +603,8 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
             ReportError(method, "the buffers differ in size, or one is immutable or mapped");
             return;
         }
+        if (CopyGl(dst, src))
+            return;
         // In place: storage never moves (draws keep pointers into it).
         FlushIfUsed(dst.buffer);
         std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
@@ -620,6 +622,8 @@ void WINAPI DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Reso
                                 "or mapped");
             return;
         }
+        if (CopyGl(dst, src))
+            return;
         // Pending draws may write the source or read the destination.
         FlushIfUsed(src.texture);
         FlushIfUsed(dst.texture);
@@ -706,8 +710,10 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             if (std::memcmp(b.bytes.data() + left, src, right - left) != 0)
             {
                 FlushIfUsed(&b); // constant buffers are not marked: draws keep copies of them
+                const std::uint64_t before = b.contents;
                 std::memcpy(b.bytes.data() + left, src, right - left);
                 b.contents = NewContents();
+                UpdatedGl(b, before, left, right - left);
             }
             consumed = right - left;
         }
@@ -739,11 +745,14 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             refusal = "SrcRowPitch is less than a row of the region";
         else if (rowBytes && rows)
         {
-            FlushIfUsed(&t);
-            for (UINT y = 0; y < rows; ++y)
-                std::memcpy(t.Row(top + y) + std::size_t(left) * texel,
-                            src + std::size_t(y) * SrcRowPitch, rowBytes);
-            t.contents = NewContents();
+            if (!UpdateGl(t, left, top, right - left, rows, src, SrcRowPitch))
+            {
+                FlushIfUsed(&t);
+                for (UINT y = 0; y < rows; ++y)
+                    std::memcpy(t.Row(top + y) + std::size_t(left) * texel,
+                                src + std::size_t(y) * SrcRowPitch, rowBytes);
+                t.contents = NewContents();
+            }
             consumed = std::size_t(rows - 1) * SrcRowPitch + rowBytes;
         }
     }
@@ -831,6 +840,8 @@ HRESULT WINAPI DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D
     else
     {
         FlushIfUsed(ref.texture);
+        // What GL drew is read back, unless the program is to overwrite it all.
+        SyncFromGl(*ref.texture, MapType != D3D11_MAP_WRITE_DISCARD);
         ref.texture->contents = NewContents();
         pMappedResource->pData = ref.texture->pixels.data();
         pMappedResource->RowPitch = ref.texture->rowPitch;

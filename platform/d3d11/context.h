@@ -241,22 +241,22 @@ private:
                                   const D3D11_BOX* pDstBox, const void* pSrcData, UINT SrcRowPitch,
                                   UINT SrcDepthPitch);
 
-    // The GL executor (gl_device.cpp): draws and clears on GL copies of the resources. Targets
-    // drawn on GL are marked pending; SyncGl reads them back into their bytes.
+    // The GL executor (gl_device.cpp): draws, clears, copies and updates on GL copies of the
+    // resources, which are then newer than the resources' bytes (read back by SyncFromGl when
+    // the bytes are needed). False: not on the GL executor, or the bytes hold the contents and
+    // the caller does the work on them.
     void ExecuteGl(const raster::DrawCall& call);
     bool FillGl(Texture2D* texture, bool depth, const float value[4]);
-    void SyncGl();
-    std::vector<Texture2D*> glNewer; // GL copies newer than their bytes
-    std::vector<Texture2D*> glKept;  // a present's buffers left unread (reused storage)
+    // After CopyResource's checks: the whole copy.
+    bool CopyGl(const ResourceRef& dst, const ResourceRef& src);
+    // After UpdateSubresource's checks: texels x..x+w-1, y..y+h-1 from rows of `pitch` bytes.
+    bool UpdateGl(Texture2D& t, UINT x, UINT y, UINT w, UINT h, const std::uint8_t* rows,
+                  UINT pitch);
 
 public:
-    // Presenting from GL (gl_present.cpp): the pending work is done except the read-back of
-    // `back`, whose GL copy is then shown on `surface` (a gl::WindowSurface) and stays newer
-    // than its bytes, pending under a mark of its own. False when GL cannot show it.
+    // Presenting from GL (gl_present.cpp): the GL copy of `back` is shown on `surface` (a
+    // gl::WindowSurface) without reading it back. False when GL cannot show it.
     bool PresentGl(Texture2D* back, void* surface, bool vsync);
-    // After the swap chain rotated its buffers' bytes with their GL copies: copies newer than
-    // their bytes are pending again on the buffers that now hold them.
-    void KeepGlNewer(Texture2D* buffer);
 
 private:
     // NewContents for the context's own updates, from a block of its own (the thread-local

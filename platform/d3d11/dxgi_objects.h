@@ -113,7 +113,7 @@ private:
     // True when the frame was shown from GL (`shown`: the window took it); false leaves it to
     // the window layer's frame path.
     bool PresentGl(Texture2D& back, bool vsync, bool& shown);
-    // The flip model's rotation when frames are shown from GL: the GL copies move too.
+    // The flip model's rotation on the GL executor: the GL copies move with the bytes.
     void RotateWithGl();
     std::shared_ptr<void> glWindow;
     bool glWindowTried = false;

@@ -1,11 +1,11 @@
 // The device on the GL executor (platform/gl): choosing the executor at creation, the shaders'
 // GLSL translation, and the context's draws and clears on GL copies of the resources.
 //
-// The resources' bytes stay the reference: a GL copy is made (or made again) from them when
-// their contents serial changed, and a target drawn or cleared on GL is marked as pending, so
-// that everything that reads or writes its bytes on the processor's side (Map, CopyResource,
-// UpdateSubresource, Present, the test interface, its destruction) first reads it back
-// (SyncGl, from FlushPending).
+// A resource's bytes and its GL copy: a copy is made (or made again) from the bytes when their
+// contents serial changed; draws, clears, copies and updates of a resource whose copy is
+// current are done in GL, and a copy that GL changed is newer than the bytes (gpuNewer). Only
+// what needs the bytes on the processor's side reads such a copy back (SyncFromGl: Map, the
+// test interface, a frame shown or saved through the processor), and only that resource.
 
 #include "device.h"
 #include "format.h"
@@ -178,6 +178,36 @@ gl::Buffer* GlCopy(Buffer* b, std::size_t minimum = 0)
     return copy.get();
 }
 
+// A resource's GL copy when it holds the resource's contents (perhaps newer than its bytes).
+gl::Texture* CurrentCopy(Texture2D* t)
+{
+    auto* copy = static_cast<gl::Texture*>(t->gpu.get());
+    return copy && copy->allocated && copy->stamp == t->contents ? copy : nullptr;
+}
+
+gl::Buffer* CurrentCopy(Buffer* b)
+{
+    auto* copy = static_cast<gl::Buffer*>(b->gpu.get());
+    return copy && copy->name && copy->stamp == b->contents ? copy : nullptr;
+}
+
+// A GL copy of `t` for a copy to overwrite: rows for a staging texture (only ever read by the
+// processor or copied again), the storage of a texture otherwise.
+gl::Texture* CopyDestination(Texture2D* t)
+{
+    if (t->desc.Usage != D3D11_USAGE_STAGING)
+        return GlCopy(t, true);
+    auto copy = std::static_pointer_cast<gl::Texture>(t->gpu);
+    if (!copy)
+    {
+        copy = std::make_shared<gl::Texture>();
+        t->gpu = copy;
+    }
+    if (!copy->allocated)
+        gl::AllocateRows(*copy, t->Width(), t->Height(), static_cast<std::uint32_t>(t->Format()));
+    return copy.get();
+}
+
 // The largest vertex id a draw reads (0 for an empty draw); indices outside the index buffer
 // read as 0.
 std::uint64_t LastVertex(const Buffer* indices, DXGI_FORMAT format, UINT offset,
@@ -317,14 +347,6 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
     if (depthTarget)
         d.depthTarget = GlCopy(depthTarget);
     gl::Draw(d, call);
-    for (Texture2D* t : {target, depthTarget})
-        if (t && static_cast<gl::Texture*>(t->gpu.get())->gpuNewer)
-        {
-            BeginPending();
-            t->pendingUse = PendingSerial();
-            if (std::find(glNewer.begin(), glNewer.end(), t) == glNewer.end())
-                glNewer.push_back(t);
-        }
 }
 
 bool DeviceContext::FillGl(Texture2D* texture, bool depth, const float value[4])
@@ -333,61 +355,110 @@ bool DeviceContext::FillGl(Texture2D* texture, bool depth, const float value[4])
     if (!OwnerDevice()->UsesGl() || texture->pixels.empty())
         return false;
     gl::Fill(*GlCopy(texture, true), value);
-    BeginPending();
-    texture->pendingUse = PendingSerial();
-    if (std::find(glNewer.begin(), glNewer.end(), texture) == glNewer.end())
-        glNewer.push_back(texture);
     return true;
 }
 
-void DeviceContext::SyncGl()
+bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
 {
-    for (Texture2D* t : glNewer)
-        if (auto* copy = static_cast<gl::Texture*>(t->gpu.get()); copy && copy->gpuNewer)
+    if (!OwnerDevice()->UsesGl())
+        return false;
+    if (dst.buffer)
+    {
+        // A buffer's bytes are always its contents (GL never writes buffers): both are copied,
+        // and a destination copy that exists stays current without an upload.
+        gl::Buffer* from = CurrentCopy(src.buffer);
+        std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
+        dst.buffer->contents = NewContents();
+        if (auto* to = static_cast<gl::Buffer*>(dst.buffer->gpu.get()); from && to && to->name)
         {
-            gl::Read(*copy, t->pixels.data(), t->rowPitch);
-            t->contents = NewContents();
-            copy->stamp = t->contents;
+            gl::Copy(*to, *from, dst.buffer->bytes.size());
+            to->stamp = dst.buffer->contents;
         }
-    for (Texture2D* t : glNewer)
-        t->glShown = false;
-    glNewer.clear();
+        return true;
+    }
+    Texture2D* d = dst.texture;
+    Texture2D* s = src.texture;
+    gl::Texture* from = CurrentCopy(s);
+    if (from && from->gpuNewer)
+    {
+        // Only GL holds the source's contents: copied in GL, the destination's bytes stay
+        // behind until something reads them.
+        gl::Texture* to = CopyDestination(d);
+        gl::Copy(*to, *from);
+        d->contents = NewContents();
+        to->stamp = d->contents;
+        return true;
+    }
+    std::copy(s->pixels.begin(), s->pixels.end(), d->pixels.begin());
+    d->contents = NewContents();
+    if (auto* to = static_cast<gl::Texture*>(d->gpu.get()))
+    {
+        // Whatever GL drew into the destination is overwritten; a copy that exists takes the
+        // source's texels in GL too, so that it needs no upload.
+        to->gpuNewer = false;
+        if (from && to->allocated && !to->rows)
+        {
+            gl::Copy(*to, *from);
+            to->gpuNewer = false;
+            to->stamp = d->contents;
+        }
+    }
+    return true;
+}
+
+bool DeviceContext::UpdateGl(Texture2D& t, UINT x, UINT y, UINT w, UINT h, const std::uint8_t* rows,
+                             UINT pitch)
+{
+    if (!OwnerDevice()->UsesGl())
+        return false;
+    gl::Texture* copy = CurrentCopy(&t);
+    if (!copy || !copy->allocated)
+        return false; // the bytes are newer: updated there, the copy made again when used
+    gl::Update(*copy, x, y, w, h, rows, pitch);
+    // Bytes that hold the contents take the update too; bytes behind GL stay behind.
+    if (!copy->gpuNewer)
+        for (UINT k = 0; k < h; ++k)
+            std::memcpy(t.Row(y + k) + std::size_t(x) * 4, rows + std::size_t(k) * pitch,
+                        std::size_t(w) * 4);
+    t.contents = NewContents();
+    copy->stamp = t.contents;
+    return true;
+}
+
+void UpdatedGl(Buffer& b, std::uint64_t before, UINT offset, UINT size)
+{
+    auto* copy = static_cast<gl::Buffer*>(b.gpu.get());
+    // A copy current before the update takes the updated bytes in GL. A whole buffer is left
+    // to the upload at its next use instead, which gives it new storage rather than writing
+    // into the storage that earlier draws may still be reading.
+    if (!copy || !copy->name || copy->stamp != before || size >= b.bytes.size())
+        return;
+    gl::Update(*copy, offset, b.bytes.data() + offset, size);
+    copy->stamp = b.contents;
+}
+
+void SyncFromGl(Texture2D& t, bool keep)
+{
+    auto* copy = static_cast<gl::Texture*>(t.gpu.get());
+    if (!copy || !copy->gpuNewer || copy->stamp != t.contents)
+        return;
+    if (keep)
+    {
+        gl::Read(*copy, t.pixels.data(), t.rowPitch);
+        return;
+    }
+    // Overwritten on the processor's side: the copy is no longer current.
+    copy->gpuNewer = false;
+    t.contents = NewContents();
 }
 
 bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)
 {
-    // What is pending is done first, as for any present, but neither the back buffer nor the
-    // buffers earlier presents showed from GL are read back (only what asks for their bytes
-    // reads them).
-    glKept.clear();
-    std::erase_if(glNewer,
-                  [&](Texture2D* t)
-                  {
-                      if (t != back && !t->glShown)
-                          return false;
-                      glKept.push_back(t);
-                      return true;
-                  });
-    FlushPending();
-    for (Texture2D* t : glKept)
-        KeepGlNewer(t);
+    // The back buffer goes from its GL copy to the window; its bytes are not read back.
     if (back->pixels.empty())
         return false;
     gl::Texture* copy = GlCopy(back);
     return static_cast<gl::WindowSurface*>(surface)->Present(*copy, vsync);
-}
-
-void DeviceContext::KeepGlNewer(Texture2D* buffer)
-{
-    const auto* copy = static_cast<const gl::Texture*>(buffer->gpu.get());
-    if (!copy || !copy->gpuNewer)
-        return;
-    buffer->glShown = true;
-    // A mark of its own: the other objects marked so far do not read the buffer back.
-    BeginPending();
-    buffer->pendingUse = PendingSerial();
-    if (std::find(glNewer.begin(), glNewer.end(), buffer) == glNewer.end())
-        glNewer.push_back(buffer);
 }
 
 #else // without the GL executor
@@ -396,8 +467,6 @@ bool DeviceContext::PresentGl(Texture2D*, void*, bool)
 {
     return false;
 }
-
-void DeviceContext::KeepGlNewer(Texture2D*) {}
 
 std::shared_ptr<const void> TranslateForGl(const char*, const shader::Module&)
 {
@@ -411,7 +480,19 @@ bool DeviceContext::FillGl(Texture2D*, bool, const float*)
     return false;
 }
 
-void DeviceContext::SyncGl() {}
+bool DeviceContext::CopyGl(const ResourceRef&, const ResourceRef&)
+{
+    return false;
+}
+
+bool DeviceContext::UpdateGl(Texture2D&, UINT, UINT, UINT, UINT, const std::uint8_t*, UINT)
+{
+    return false;
+}
+
+void UpdatedGl(Buffer&, std::uint64_t, UINT, UINT) {}
+
+void SyncFromGl(Texture2D&, bool) {}
 
 #endif
 

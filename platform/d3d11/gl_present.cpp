@@ -7,8 +7,10 @@
 #include "context.h"
 #include "dxgi_objects.h"
 
-#if VEKO_D3D11_WITH_GL && !VEKO_D3D11_WITHOUT_USER
+#if VEKO_D3D11_WITH_GL
 #include "gl/executor.h"
+#endif
+#if VEKO_D3D11_WITH_GL && !VEKO_D3D11_WITHOUT_USER
 #include "platform/surface.h"
 #include "winapi/kernel32.h"
 #include "winapi/user32.h"
@@ -70,6 +72,17 @@ bool SwapChain::PresentGl(Texture2D& back, bool vsync, bool& shown)
     return true;
 }
 
+#else
+
+bool SwapChain::PresentGl(Texture2D&, bool, bool&)
+{
+    return false;
+}
+
+#endif
+
+#if VEKO_D3D11_WITH_GL
+
 void SwapChain::RotateWithGl()
 {
     // Each buffer's bytes and GL copy move together; a copy that was current with its bytes
@@ -87,28 +100,19 @@ void SwapChain::RotateWithGl()
         std::swap(buffers[i - 1]->gpu, buffers[i]->gpu);
         std::swap(current[i - 1], current[i]);
     }
-    DeviceContext* context = device->Context();
     for (std::size_t i = 0; i < n; ++i)
     {
         Texture2D& buffer = *buffers[i].Get();
         buffer.contents = NewContents();
+        // A copy newer than its bytes stays so, with the bytes it moved with.
         auto* copy = static_cast<gl::Texture*>(buffer.gpu.get());
         if (copy && current[i])
             copy->stamp = buffer.contents;
-        // The pending mark follows the copy that is newer than its bytes.
-        buffer.pendingUse = 0;
-        if (context)
-            context->KeepGlNewer(&buffer);
     }
     NoteStorageMoved();
 }
 
 #else
-
-bool SwapChain::PresentGl(Texture2D&, bool, bool&)
-{
-    return false;
-}
 
 void SwapChain::RotateWithGl() {}
 

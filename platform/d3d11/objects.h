@@ -96,9 +96,6 @@ public:
     std::uint64_t contents;
     // The GL executor's copy (gl_device.cpp), released with the texture.
     std::shared_ptr<void> gpu;
-    // Set while a present keeps the GL copy newer than the bytes (a swap chain buffer shown
-    // from GL); later presents leave it unread too.
-    bool glShown = false;
 
 protected:
     bool Answers(REFIID riid) const override;
@@ -116,6 +113,13 @@ struct ResourceRef
     Texture2D* texture = nullptr;
 };
 ResourceRef ResolveResource(ID3D11Resource* resource);
+
+// The GL executor (gl_device.cpp; nothing elsewhere). SyncFromGl: before the processor reads
+// (`keep`) or overwrites a texture's bytes, a GL copy newer than them is read back (or, not
+// kept, dropped). UpdatedGl: after a buffer's bytes at offset..offset+size changed from the
+// contents `before`, a GL copy of those takes the change.
+void SyncFromGl(Texture2D& texture, bool keep = true);
+void UpdatedGl(Buffer& buffer, std::uint64_t before, UINT offset, UINT size);
 
 // Storage of a resource normally stays where it was allocated for the resource's life, so
 // pointers into it may be kept (the draw cache of the context does). The one exception moves

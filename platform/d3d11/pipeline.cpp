@@ -663,7 +663,6 @@ void DeviceContext::FlushPending()
         return;
     if (cache)
         cache->list.Execute();
-    SyncGl();
     EndPending();
 }
 

@@ -195,7 +195,10 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     // The frame's pending draws are executed before it is shown (or saved): all of them
     // except, when shown from GL, the read-back of the frame, done only if it is saved.
     if (DeviceContext* context = device->Context(); context && (!fromGl || FrameWillBeSaved()))
+    {
         context->FlushPending();
+        SyncFromGl(back);
+    }
 #if !VEKO_D3D11_WITHOUT_USER
     if (!fromGl)
         shown = platform::PresentToWindow(
@@ -216,7 +219,7 @@ HRESULT WINAPI SwapChain::Present(UINT SyncInterval, UINT Flags)
     // Its contents are those of an older frame (undefined to the program under the discard
     // effects).
     if ((FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD) &&
-        buffers.size() > 1 && fromGl)
+        buffers.size() > 1 && device->UsesGl())
         RotateWithGl();
     else if ((FlipModel(desc.SwapEffect) || desc.SwapEffect == DXGI_SWAP_EFFECT_DISCARD) &&
              buffers.size() > 1)

@@ -118,7 +118,10 @@ std::vector<std::uint8_t> ResourceBytes(ID3D11Resource* resource)
     if (ref.buffer)
         return ref.buffer->bytes;
     if (ref.texture)
+    {
+        d3d11::SyncFromGl(*ref.texture); // what GL drew is part of the contents too
         return ref.texture->pixels;
+    }
     return {};
 }
 

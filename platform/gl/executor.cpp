@@ -38,7 +38,8 @@ struct Executor
                         std::uint32_t, std::uint32_t>,
              GLuint>
         samplers;
-    GLuint vao = 0, drawFramebuffer = 0, readFramebuffer = 0, fillFramebuffer = 0, zeroTexture = 0;
+    GLuint vao = 0, drawFramebuffer = 0, readFramebuffer = 0, fillFramebuffer = 0,
+           copyFramebuffer = 0, zeroTexture = 0;
     // What the draw framebuffer holds (changing it makes GL finish the draws so far).
     GLuint attachedColour = 0, attachedDepth = 0;
     std::uint32_t enabledAttributes = 0;
@@ -53,6 +54,7 @@ struct Executor
         GLC(GenFramebuffers(1, &drawFramebuffer));
         GLC(GenFramebuffers(1, &readFramebuffer));
         GLC(GenFramebuffers(1, &fillFramebuffer));
+        GLC(GenFramebuffers(1, &copyFramebuffer));
         GLC(GenTextures(1, &zeroTexture));
         const std::uint8_t texel[4] = {0, 0, 0, 0};
         GLC(BindTexture(GL_TEXTURE_2D, zeroTexture));
@@ -386,7 +388,11 @@ void BindTextures(const Program& p, const StageResources& r, const std::vector<G
 
 Texture::~Texture()
 {
-    if (!name || !MakeCurrent())
+    if (!(name || rows) || !MakeCurrent())
+        return;
+    if (rows)
+        Fn().DeleteBuffers(1, &rows);
+    if (!name)
         return;
     // Deleting a texture detaches it from the framebuffers; its name may come back.
     Executor& e = Exec();
@@ -451,12 +457,27 @@ std::uint64_t ReadbackCount()
 
 void Read(Texture& texture, void* pixels, std::uint32_t pitch)
 {
-    if (!texture.name || !MakeCurrent())
+    if (!(texture.name || texture.rows) || !MakeCurrent())
         return;
     readbacks.fetch_add(1, std::memory_order_relaxed);
     Executor& e = Exec();
     e.Init();
     const TexelFormat f = TexelFormatOf(texture.format);
+    if (texture.rows)
+    {
+        // Waits for the copies read into the buffer, and for nothing else.
+        const std::size_t row = std::size_t(texture.width) * f.bytes;
+        GLC(BindBuffer(GL_COPY_READ_BUFFER, texture.rows));
+        if (pitch == row)
+            GLC(GetBufferSubData(GL_COPY_READ_BUFFER, 0, GLsizeiptr(row * texture.height), pixels));
+        else
+            for (std::uint32_t y = 0; y < texture.height; ++y)
+                GLC(GetBufferSubData(GL_COPY_READ_BUFFER, GLintptr(row * y), GLsizeiptr(row),
+                                     static_cast<std::uint8_t*>(pixels) + std::size_t(pitch) * y));
+        texture.gpuNewer = false;
+        CheckErrors("reading a staging copy back");
+        return;
+    }
     AttachAlone(GL_READ_FRAMEBUFFER, e.readFramebuffer, texture);
     GLC(ReadBuffer(IsDepth(texture) ? GL_NONE : GL_COLOR_ATTACHMENT0));
     GLC(PixelStorei(GL_PACK_ALIGNMENT, 4));
@@ -507,6 +528,128 @@ void Upload(Buffer& buffer, const void* bytes, std::size_t size)
                    GL_DYNAMIC_DRAW));
     buffer.size = size;
     CheckErrors("uploading a buffer");
+}
+
+void AllocateRows(Texture& texture, std::uint32_t width, std::uint32_t height, std::uint32_t format)
+{
+    if (!MakeCurrent())
+        return;
+    Exec().Init();
+    if (!texture.rows)
+        GLC(GenBuffers(1, &texture.rows));
+    GLC(BindBuffer(GL_COPY_WRITE_BUFFER, texture.rows));
+    GLC(BufferData(GL_COPY_WRITE_BUFFER,
+                   GLsizeiptr(std::size_t(width) * height * TexelFormatOf(format).bytes), nullptr,
+                   GL_STREAM_READ));
+    texture.width = width;
+    texture.height = height;
+    texture.format = format;
+    texture.allocated = true;
+    texture.gpuNewer = false;
+    CheckErrors("making a staging copy");
+}
+
+void Copy(Texture& dst, const Texture& src)
+{
+    if (!dst.allocated || !src.allocated || !MakeCurrent())
+        return;
+    Executor& e = Exec();
+    e.Init();
+    const TexelFormat f = TexelFormatOf(src.format);
+    const auto w = GLsizei(src.width), h = GLsizei(src.height);
+    const GLsizeiptr size = GLsizeiptr(std::size_t(src.width) * src.height * f.bytes);
+    GLC(PixelStorei(GL_PACK_ALIGNMENT, 4));
+    GLC(PixelStorei(GL_UNPACK_ALIGNMENT, 4));
+    GLC(PixelStorei(GL_PACK_ROW_LENGTH, 0));
+    GLC(PixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    if (src.rows && dst.rows)
+    {
+        GLC(BindBuffer(GL_COPY_READ_BUFFER, src.rows));
+        GLC(BindBuffer(GL_COPY_WRITE_BUFFER, dst.rows));
+        GLC(CopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, size));
+    }
+    else if (src.rows)
+    {
+        // A texture image from the buffer: the rows never pass through the processor.
+        GLC(BindBuffer(GL_PIXEL_UNPACK_BUFFER, src.rows));
+        GLC(BindTexture(GL_TEXTURE_2D, dst.name));
+        GLC(TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, f.format, f.type, nullptr));
+        GLC(BindBuffer(GL_PIXEL_UNPACK_BUFFER, 0));
+    }
+    else if (dst.rows)
+    {
+        // Read into the buffer now; the processor waits for it only when it reads the rows.
+        AttachAlone(GL_READ_FRAMEBUFFER, e.readFramebuffer, src);
+        GLC(ReadBuffer(IsDepth(src) ? GL_NONE : GL_COLOR_ATTACHMENT0));
+        GLC(BindBuffer(GL_PIXEL_PACK_BUFFER, dst.rows));
+        GLC(ReadPixels(0, 0, w, h, f.format, f.type, nullptr));
+        GLC(BindBuffer(GL_PIXEL_PACK_BUFFER, 0));
+    }
+    else
+    {
+        AttachAlone(GL_READ_FRAMEBUFFER, e.readFramebuffer, src);
+        AttachAlone(GL_DRAW_FRAMEBUFFER, e.copyFramebuffer, dst);
+        const bool depth = IsDepth(src);
+        GLC(ReadBuffer(depth ? GL_NONE : GL_COLOR_ATTACHMENT0));
+        const GLenum drawn = depth ? GL_NONE : GL_COLOR_ATTACHMENT0;
+        GLC(DrawBuffers(1, &drawn));
+        // The draws leave the scissor test on, which would also clip the blit.
+        GLC(Disable(GL_SCISSOR_TEST));
+        GLC(BlitFramebuffer(0, 0, w, h, 0, 0, w, h,
+                            depth ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT, GL_NEAREST));
+    }
+    dst.gpuNewer = true;
+    CheckErrors("copying a texture");
+}
+
+void Update(Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+            const void* rows, std::uint32_t pitch)
+{
+    if (!texture.allocated || w == 0 || h == 0 || !MakeCurrent())
+        return;
+    Exec().Init();
+    const TexelFormat f = TexelFormatOf(texture.format);
+    const auto* from = static_cast<const std::uint8_t*>(rows);
+    if (texture.rows)
+    {
+        const std::size_t row = std::size_t(texture.width) * f.bytes;
+        GLC(BindBuffer(GL_COPY_WRITE_BUFFER, texture.rows));
+        for (std::uint32_t k = 0; k < h; ++k)
+            GLC(BufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(row * (y + k) + std::size_t(x) * 4),
+                              GLsizeiptr(std::size_t(w) * f.bytes), from + std::size_t(pitch) * k));
+        CheckErrors("updating a staging copy");
+        return;
+    }
+    GLC(BindTexture(GL_TEXTURE_2D, texture.name));
+    GLC(PixelStorei(GL_UNPACK_ALIGNMENT, 1));
+    // One call when the pitch is a whole number of texels, a call a row otherwise.
+    const bool whole = h == 1 || pitch % f.bytes == 0;
+    GLC(PixelStorei(GL_UNPACK_ROW_LENGTH, whole && h > 1 ? GLint(pitch / f.bytes) : 0));
+    for (std::uint32_t k = 0; k < h; k += whole ? h : 1)
+        GLC(TexSubImage2D(GL_TEXTURE_2D, 0, GLint(x), GLint(y + k), GLsizei(w),
+                          GLsizei(whole ? h : 1), f.format, f.type, from + std::size_t(pitch) * k));
+    GLC(PixelStorei(GL_UNPACK_ROW_LENGTH, 0));
+    GLC(PixelStorei(GL_UNPACK_ALIGNMENT, 4));
+    CheckErrors("updating a texture");
+}
+
+void Update(Buffer& buffer, std::size_t offset, const void* bytes, std::size_t size)
+{
+    if (!buffer.name || size == 0 || offset + size > buffer.size || !MakeCurrent())
+        return;
+    GLC(BindBuffer(GL_COPY_WRITE_BUFFER, buffer.name));
+    GLC(BufferSubData(GL_COPY_WRITE_BUFFER, GLintptr(offset), GLsizeiptr(size), bytes));
+    CheckErrors("updating a buffer");
+}
+
+void Copy(Buffer& dst, const Buffer& src, std::size_t size)
+{
+    if (!dst.name || !src.name || size == 0 || size > dst.size || size > src.size || !MakeCurrent())
+        return;
+    GLC(BindBuffer(GL_COPY_READ_BUFFER, src.name));
+    GLC(BindBuffer(GL_COPY_WRITE_BUFFER, dst.name));
+    GLC(CopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, GLsizeiptr(size)));
+    CheckErrors("copying a buffer");
 }
 
 void Draw(const DrawState& s, const raster::DrawCall& call)

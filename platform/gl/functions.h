@@ -50,6 +50,8 @@ namespace platform::gl
     X(PFNGLBINDBUFFERPROC, BindBuffer)                                                             \
     X(PFNGLBUFFERDATAPROC, BufferData)                                                             \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                       \
+    X(PFNGLGETBUFFERSUBDATAPROC, GetBufferSubData)                                                 \
+    X(PFNGLCOPYBUFFERSUBDATAPROC, CopyBufferSubData)                                               \
     X(PFNGLBINDBUFFERRANGEPROC, BindBufferRange)                                                   \
     X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                           \
     X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)                                         \

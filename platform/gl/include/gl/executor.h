@@ -46,10 +46,10 @@ std::shared_ptr<const Program> Translate(const shader::Module& module, std::stri
 std::string VertexSource(const Program& vs, const Program* ps);
 std::string PixelSource(const Program& ps);
 
-// GL copies of the device's resources. A copy is current while `stamp` equals its resource's
-// contents serial; `gpuNewer` says the GL copy was drawn into since it was read back.
-// Destroying a copy releases its GL objects (later, on the context's thread, when destroyed
-// elsewhere).
+// GL copies of the device's resources. A copy holds its resource's contents while `stamp`
+// equals the resource's contents serial; `gpuNewer` says that GL changed it since (a draw, a
+// clear, a copy or an update done in GL), so that only the copy holds the contents and the
+// resource's bytes are behind. Destroying a copy releases its GL objects.
 struct Texture
 {
     Texture() = default;
@@ -57,10 +57,13 @@ struct Texture
     Texture& operator=(const Texture&) = delete;
     ~Texture();
     unsigned name = 0;
+    // A staging texture's copy is rows in a pixel-pack buffer instead (never drawn with):
+    // copies into it are read from GL as they are made, and reading it waits for them only.
+    unsigned rows = 0;
     std::uint32_t width = 0, height = 0, format = 0;
     std::uint64_t stamp = 0;
     bool gpuNewer = false;
-    bool allocated = false; // storage of width x height in format exists
+    bool allocated = false; // storage of width x height in format exists (texture or rows)
 };
 
 struct Buffer
@@ -85,6 +88,21 @@ void Read(Texture& texture, void* pixels, std::uint32_t pitch);
 // k / 255, which GL converts back to k exactly), depth targets to rgba[0].
 void Fill(Texture& texture, const float rgba[4]);
 void Upload(Buffer& buffer, const void* bytes, std::size_t size);
+
+// Makes `texture` a staging copy: a pixel-pack buffer of width x height texels of `format`,
+// 4 bytes each, rows top first without padding.
+void AllocateRows(Texture& texture, std::uint32_t width, std::uint32_t height,
+                  std::uint32_t format);
+// Every texel of `src` into `dst` (the same size and format), in GL: a framebuffer blit
+// between textures, glReadPixels into a staging copy's buffer, a texture image from one, or a
+// buffer copy between two. `dst` is then newer than its resource's bytes.
+void Copy(Texture& dst, const Texture& src);
+// The texels of x..x+w-1, y..y+h-1 from rows of `pitch` bytes (4 bytes a texel).
+void Update(Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
+            const void* rows, std::uint32_t pitch);
+void Update(Buffer& buffer, std::size_t offset, const void* bytes, std::size_t size);
+// The first `size` bytes of `src` into `dst`.
+void Copy(Buffer& dst, const Buffer& src, std::size_t size);
 
 struct StageResources
 {
@@ -131,7 +149,7 @@ struct DrawState
 
 void Draw(const DrawState& state, const raster::DrawCall& call);
 
-// Times a texture was read back (Read) in this process.
+// Times a texture or a staging copy was read back (Read) in this process.
 std::uint64_t ReadbackCount();
 
 // ---- Presenting to a window --------------------------------------------------------------------

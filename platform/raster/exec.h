@@ -194,6 +194,9 @@ struct Program::Impl
         std::uint8_t nsrc;
         std::uint32_t dst; // the first of its 4 values
         Uniform4Src src[3];
+        // Its handler over the values: one made for its operation and source shapes, or the
+        // general one.
+        void (*run)(const Uniform4Ins& ins, float* values);
     };
     // The values count from constBase: constant rows and immediates the uniform part reads
     // (`uniformConsts`, gathered from the frame first), then the uniform registers.

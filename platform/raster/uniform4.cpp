@@ -56,6 +56,135 @@ inline __m128 Saturate(__m128 v)
     return Pick(_mm_cmplt_ps(v, one), v, one);
 }
 
+inline __m128 Fetch(const Program::Impl::Uniform4Src& s, const float* values)
+{
+    const __m128 signs = _mm_set1_ps(-0.0f);
+    const float* from = values + s.at;
+    __m128 v;
+    if (s.shape == 0)
+        v = _mm_load_ps(from);
+    else if (s.shape == 1)
+        v = _mm_set1_ps(from[s.swz[0]]);
+    else
+        v = _mm_setr_ps(from[s.swz[0]], from[s.swz[1]], from[s.swz[2]], from[s.swz[3]]);
+    if (s.mods != 0) [[unlikely]]
+    {
+        if (s.mods & shader::kModAbs)
+            v = _mm_andnot_ps(signs, v);
+        if (s.mods & shader::kModNeg)
+            v = _mm_xor_ps(signs, v);
+    }
+    return v;
+}
+
+// Any instruction PlanUniform4 takes.
+void RunGeneral(const Program::Impl::Uniform4Ins& ins, float* values)
+{
+    const __m128 a = Fetch(ins.src[0], values);
+    const __m128 b = ins.nsrc > 1 ? Fetch(ins.src[1], values) : _mm_setzero_ps();
+    __m128 r;
+    switch (ins.op)
+    {
+    case Opcode::Mov:
+        r = a;
+        break;
+    case Opcode::Add:
+        r = _mm_add_ps(a, b);
+        break;
+    case Opcode::Mul:
+        r = _mm_mul_ps(a, b);
+        break;
+    case Opcode::Mad:
+        r = _mm_add_ps(_mm_mul_ps(a, b), Fetch(ins.src[2], values));
+        break;
+    case Opcode::Dp2:
+    case Opcode::Dp3:
+    case Opcode::Dp4:
+    {
+        // The products one by one, summed in order as the lanes do.
+        alignas(16) float prod[4];
+        _mm_store_ps(prod, _mm_mul_ps(a, b));
+        const int n = ins.op == Opcode::Dp2 ? 2 : ins.op == Opcode::Dp3 ? 3 : 4;
+        float sum = prod[0];
+        for (int k = 1; k < n; ++k)
+            sum += prod[k];
+        r = _mm_set1_ps(sum);
+        break;
+    }
+    case Opcode::Min:
+        r = Pick(_mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
+        break;
+    default: // Max: PlanUniform4 takes nothing else
+        r = Pick(_mm_or_ps(_mm_cmpgt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
+        break;
+    }
+    _mm_store_ps(values + ins.dst, ins.sat ? Saturate(r) : r);
+}
+
+// A source without modifiers of shape 0 (as it is) or 1 (one component for all).
+template <int Shape>
+inline __m128 Plain(const Program::Impl::Uniform4Src& s, const float* values)
+{
+    if constexpr (Shape == 0)
+        return _mm_load_ps(values + s.at);
+    else
+        return _mm_set1_ps(values[s.at + s.swz[0]]);
+}
+
+// The transforms' moves, sums, products and multiply-adds without saturation: the general
+// handler's operations with the shapes fixed.
+template <Opcode Op, int A, int B, int C>
+void RunPlain(const Program::Impl::Uniform4Ins& ins, float* values)
+{
+    const __m128 a = Plain<A>(ins.src[0], values);
+    __m128 r;
+    if constexpr (Op == Opcode::Mov)
+        r = a;
+    else if constexpr (Op == Opcode::Add)
+        r = _mm_add_ps(a, Plain<B>(ins.src[1], values));
+    else if constexpr (Op == Opcode::Mul)
+        r = _mm_mul_ps(a, Plain<B>(ins.src[1], values));
+    else
+        r = _mm_add_ps(_mm_mul_ps(a, Plain<B>(ins.src[1], values)), Plain<C>(ins.src[2], values));
+    _mm_store_ps(values + ins.dst, r);
+}
+
+using Handler = void (*)(const Program::Impl::Uniform4Ins&, float*);
+
+template <Opcode Op>
+constexpr Handler kPlain[2][2][2] = {
+    {{RunPlain<Op, 0, 0, 0>, RunPlain<Op, 0, 0, 1>},
+     {RunPlain<Op, 0, 1, 0>, RunPlain<Op, 0, 1, 1>}},
+    {{RunPlain<Op, 1, 0, 0>, RunPlain<Op, 1, 0, 1>},
+     {RunPlain<Op, 1, 1, 0>, RunPlain<Op, 1, 1, 1>}},
+};
+
+Handler PickHandler(const Program::Impl::Uniform4Ins& ins)
+{
+    if (ins.sat)
+        return RunGeneral;
+    int shape[3] = {0, 0, 0};
+    for (int k = 0; k < ins.nsrc; ++k)
+    {
+        if (ins.src[k].mods != 0 || ins.src[k].shape > 1)
+            return RunGeneral;
+        shape[k] = ins.src[k].shape;
+    }
+    switch (ins.op)
+    {
+    case Opcode::Mov:
+        return kPlain<Opcode::Mov>[shape[0]][0][0];
+    case Opcode::Add:
+        return kPlain<Opcode::Add>[shape[0]][shape[1]][0];
+    case Opcode::Mul:
+        return kPlain<Opcode::Mul>[shape[0]][shape[1]][0];
+    case Opcode::Mad:
+        return kPlain<Opcode::Mad>[shape[0]][shape[1]][shape[2]];
+    default:
+        return RunGeneral;
+    }
+}
+
 } // namespace
 
 void PlanUniform4(Program::Impl& p)
@@ -99,6 +228,7 @@ void PlanUniform4(Program::Impl& p)
                     p.uniformConsts.end())
                 p.uniformConsts.push_back(from.reg);
         }
+        u.run = PickHandler(u);
         p.uniform4Code.push_back(u);
     }
     for (const DecodedIns& ins : p.groupCode)
@@ -122,68 +252,8 @@ void ExecuteUniform4(const Program::Impl& p, Reg* frame)
         _mm_store_ps(values + (reg - p.constBase) * 4,
                      _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]));
     }
-    const __m128 signs = _mm_set1_ps(-0.0f);
-    const auto fetch = [&](const Program::Impl::Uniform4Src& s)
-    {
-        const float* from = values + s.at;
-        __m128 v;
-        if (s.shape == 0)
-            v = _mm_load_ps(from);
-        else if (s.shape == 1)
-            v = _mm_set1_ps(from[s.swz[0]]);
-        else
-            v = _mm_setr_ps(from[s.swz[0]], from[s.swz[1]], from[s.swz[2]], from[s.swz[3]]);
-        if (s.mods != 0) [[unlikely]]
-        {
-            if (s.mods & shader::kModAbs)
-                v = _mm_andnot_ps(signs, v);
-            if (s.mods & shader::kModNeg)
-                v = _mm_xor_ps(signs, v);
-        }
-        return v;
-    };
     for (const Program::Impl::Uniform4Ins& ins : p.uniform4Code)
-    {
-        const __m128 a = fetch(ins.src[0]);
-        const __m128 b = ins.nsrc > 1 ? fetch(ins.src[1]) : _mm_setzero_ps();
-        __m128 r;
-        switch (ins.op)
-        {
-        case Opcode::Mov:
-            r = a;
-            break;
-        case Opcode::Add:
-            r = _mm_add_ps(a, b);
-            break;
-        case Opcode::Mul:
-            r = _mm_mul_ps(a, b);
-            break;
-        case Opcode::Mad:
-            r = _mm_add_ps(_mm_mul_ps(a, b), fetch(ins.src[2]));
-            break;
-        case Opcode::Dp2:
-        case Opcode::Dp3:
-        case Opcode::Dp4:
-        {
-            // The products one by one, summed in order as the lanes do.
-            alignas(16) float prod[4];
-            _mm_store_ps(prod, _mm_mul_ps(a, b));
-            const int n = ins.op == Opcode::Dp2 ? 2 : ins.op == Opcode::Dp3 ? 3 : 4;
-            float sum = prod[0];
-            for (int k = 1; k < n; ++k)
-                sum += prod[k];
-            r = _mm_set1_ps(sum);
-            break;
-        }
-        case Opcode::Min:
-            r = Pick(_mm_or_ps(_mm_cmplt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
-            break;
-        default: // Max: PlanUniform4 takes nothing else
-            r = Pick(_mm_or_ps(_mm_cmpgt_ps(a, b), _mm_cmpunord_ps(b, b)), a, b);
-            break;
-        }
-        _mm_store_ps(values + ins.dst, ins.sat ? Saturate(r) : r);
-    }
+        ins.run(ins, values);
     for (const std::uint32_t reg : p.uniformRead)
     {
         const float* v = values + (reg - p.constBase) * 4;

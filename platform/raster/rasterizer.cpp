@@ -139,6 +139,9 @@ inline vf SelectF(vi m, vf a, vf b)
     return (vf)(((vi)a & m) | ((vi)b & ~m));
 }
 
+// Clipping keeps w >= kMinW (the first clip plane).
+constexpr float kMinW = 1e-6f;
+
 const vf kLaneX = {0, 1, 2, 3, 0, 1, 2, 3};
 const vf kLaneY = {0, 0, 0, 0, 1, 1, 1, 1};
 const vi kLaneXi = {0, 1, 2, 3, 0, 1, 2, 3};
@@ -252,7 +255,7 @@ struct Rasterizer::Impl
     std::vector<std::uint32_t> vsConstants, psConstants; // the constant rows they hold
     bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
     bool vsHoisted = false;      // this draw runs the vertex program's group code
-    void ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
+    bool ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
     // Where each vertex program input comes from (an element's index, -1: none), for the
     // program and elements it was matched with.
     struct Fetch
@@ -289,7 +292,7 @@ struct Rasterizer::Impl
     std::vector<float> lineRecords; // clipped ends kept for waiting segments
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
     bool ToScreen(const float* rec, ScreenVertex& out) const;
-    bool NothingToDraw(const float* records, std::uint32_t n) const;
+    unsigned OutsideCodes(const Reg& position, std::uint32_t lanes) const;
     void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
     void OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs, const std::int32_t* ys,
                      vi mask, vf depth);
@@ -650,7 +653,43 @@ void Rasterizer::Impl::SetupKernel()
     kernels::CountKernelDraw();
 }
 
-void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
+// Which of the clip planes (bits 0-6) and of the clip rectangle's sides (bits 8-11) the
+// shaded positions of lanes [0, lanes) all lie outside. Outside a side means in front of the
+// eye (w > 0) and more than half a pixel beyond it, placed as ToScreen places a vertex: with
+// w > 0 at every vertex, every point of a primitive (and of what the clipper cuts from it)
+// projects into the hull of the projected vertices, so neither its snapped bounds nor a
+// line's diamonds reach the rectangle; the margin is far wider than the rounding of clipping
+// and snapping. Each plane's distance is PlaneDistance's, so a primitive whose vertices are
+// all outside one plane is one the clipper drops.
+unsigned Rasterizer::Impl::OutsideCodes(const Reg& position, std::uint32_t lanes) const
+{
+    const vf x = position.c[0], y = position.c[1], z = position.c[2], w = position.c[3];
+    const vf zero = Splat(0.0f), gx = Splat(guardX), gy = Splat(guardY);
+    vi code = (FLt(w - kMinW, zero) & 1) | (FLt(gx * w + x, zero) & 2) |
+              (FLt(gx * w - x, zero) & 4) | (FLt(gy * w + y, zero) & 8) |
+              (FLt(gy * w - y, zero) & 16);
+    if (st->raster.depthClip)
+        code |= (FLt(z, zero) & 32) | (FLt(w - z, zero) & 64);
+    const Viewport& vp = st->viewport;
+    const vf invW = 1.0f / w; // lanes with w <= 0 are not placed
+    const vf sx = (x * invW + 1.0f) * vp.width * 0.5f + vp.x;
+    const vf sy = (1.0f - y * invW) * vp.height * 0.5f + vp.y;
+    const vf left = Splat(static_cast<float>(clipX0) - 0.5f);
+    const vf right = Splat(static_cast<float>(clipX1) + 0.5f);
+    const vf top = Splat(static_cast<float>(clipY0) - 0.5f);
+    const vf bottom = Splat(static_cast<float>(clipY1) + 0.5f);
+    code |= FGt(w, zero) & ((FLe(sx, left) & 256) | (FGe(sx, right) & 512) | (FLe(sy, top) & 1024) |
+                            (FGe(sy, bottom) & 2048));
+    unsigned all = ~0u;
+    for (std::uint32_t l = 0; l < lanes; ++l)
+        all &= static_cast<unsigned>(code[l]);
+    return all;
+}
+
+// Shades vertices [first, first + n) of the draw into `records`. Returns true (and may leave
+// the records unwritten) when no primitive of them can reach a pixel (OutsideCodes), which
+// DrawRejection allows to be found here.
+bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
                                      float* records)
 {
     const PipelineState& s = *st;
@@ -681,6 +720,7 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
 
     ExecEnv env{vsB, false};
     Reg* frame = vsFrame.data();
+    unsigned outside = DrawRejection() ? ~0u : 0u; // what every vertex so far lies outside
     for (std::uint32_t base = 0; base < n; base += kLanes)
     {
         const std::uint32_t lanes = std::min<std::uint32_t>(kLanes, n - base);
@@ -777,6 +817,15 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
             ExecuteGroup(*vs, env, frame, live);
         else
             Execute(*vs, env, frame, live);
+        if (outside)
+        {
+            outside &= OutsideCodes(frame[vs->outputBase + posOffset / 4], lanes);
+            if (outside && n <= kLanes)
+            {
+                ++tRejectedDraws;
+                return true;
+            }
+        }
         // Registers hold a component of every lane; records hold every component of a lane.
         float* out = records + static_cast<std::size_t>(base) * recStride;
         for (std::uint32_t o = 0; o < vs->outputCount; ++o)
@@ -796,6 +845,10 @@ void Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
             }
         }
     }
+    if (!outside)
+        return false;
+    ++tRejectedDraws;
+    return true;
 }
 
 void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
@@ -826,8 +879,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     if (n <= kChunk)
     {
         vsOut.resize(static_cast<std::size_t>(n) * recStride);
-        ShadeVertices(call, 0, n, vsOut.data());
-        if (NothingToDraw(vsOut.data(), n))
+        if (ShadeVertices(call, 0, n, vsOut.data()))
             return;
         std::int32_t top = 0, bottom = 0;
         const std::uint32_t bands = Bands(n, top, bottom);
@@ -855,8 +907,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     {
         const std::uint32_t len = std::min(kChunk, n - first);
         vsOut.resize(static_cast<std::size_t>(len) * recStride);
-        ShadeVertices(call, first, len, vsOut.data());
-        if (!NothingToDraw(vsOut.data(), len))
+        if (!ShadeVertices(call, first, len, vsOut.data()))
             Primitives(vsOut.data(), first, len);
         if (first + len >= n)
             break;
@@ -1098,7 +1149,8 @@ void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
         return;
     // The records, then the primitives' tiles, as ShadedBytes counts them.
     float* records = reinterpret_cast<float*>(memory);
-    r.ShadeVertices(d.call, 0, n, records);
+    if (r.ShadeVertices(d.call, 0, n, records))
+        return; // no tile to visit
     d.records = records;
     d.vertices = n;
 
@@ -1204,8 +1256,6 @@ void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty)
 namespace
 {
 
-constexpr float kMinW = 1e-6f;
-
 // Signed distances to the clip planes; a vertex is inside a plane when its distance is >= 0.
 inline int PlaneCount(bool depthClip)
 {
@@ -1254,45 +1304,6 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
     out.z = vp.minDepth + p[2] * invW * (vp.maxDepth - vp.minDepth);
     out.invW = invW;
     out.rec = rec;
-    return true;
-}
-
-// Whether no primitive of the shaded vertices [0, n) can reach a pixel: all of them lie
-// outside one clip plane (each primitive would be dropped whole), or all lie in front of the
-// eye and more than half a pixel beyond one edge of the clip rectangle. With w > 0 at every
-// vertex, every point of a primitive (and of what the clipper cuts from it) projects into the
-// hull of the projected vertices, so neither its snapped bounds nor a line's diamonds reach the
-// rectangle; the margin is far wider than the rounding of clipping and snapping.
-bool Rasterizer::Impl::NothingToDraw(const float* records, std::uint32_t n) const
-{
-    const Viewport& vp = st->viewport;
-    const int planes = PlaneCount(st->raster.depthClip);
-    const float left = static_cast<float>(clipX0) - 0.5f, right = static_cast<float>(clipX1) + 0.5f;
-    const float top = static_cast<float>(clipY0) - 0.5f, bottom = static_cast<float>(clipY1) + 0.5f;
-    if (!DrawRejection())
-        return false;
-    unsigned all = ~0u;
-    for (std::uint32_t i = 0; i < n && all; ++i)
-    {
-        const float* p = records + static_cast<std::size_t>(i) * recStride + posOffset;
-        unsigned code = 0;
-        for (int pl = 0; pl < planes; ++pl)
-            if (PlaneDistance(pl, p, guardX, guardY) < 0.0f)
-                code |= 1u << pl;
-        if (p[3] > 0.0f)
-        {
-            // As ToScreen places it.
-            const float invW = 1.0f / p[3];
-            const float sx = (p[0] * invW + 1.0f) * vp.width * 0.5f + vp.x;
-            const float sy = (1.0f - p[1] * invW) * vp.height * 0.5f + vp.y;
-            code |= (sx <= left ? 1u << 8 : 0u) | (sx >= right ? 1u << 9 : 0u) |
-                    (sy <= top ? 1u << 10 : 0u) | (sy >= bottom ? 1u << 11 : 0u);
-        }
-        all &= code;
-    }
-    if (!all)
-        return false;
-    ++tRejectedDraws;
     return true;
 }
 
@@ -2441,6 +2452,10 @@ void Rasterizer::Impl::FlushLines()
 
 void Rasterizer::Impl::Wireframe(const float* v0, const float* v1, const float* v2)
 {
+    // A triangle with a NaN or infinite position is dropped whole, as when it is filled (and
+    // as the tiles of a deferred draw drop it), not only its edges through that vertex.
+    if (!Finite4(v0 + posOffset) || !Finite4(v1 + posOffset) || !Finite4(v2 + posOffset))
+        return;
     // Facing from the homogeneous determinant of (x, y, w), which keeps its sign through
     // clipping; the screen's y runs opposite to clip space, hence the minus.
     if (st->raster.cullMode == 2 || st->raster.cullMode == 3)

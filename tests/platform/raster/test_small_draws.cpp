@@ -174,12 +174,14 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
     struct Path
     {
         const char* name;
-        bool rejection, kernels;
+        bool rejection, kernels, deferred;
     };
-    // The reference first: every primitive set up, no kernel.
-    const Path paths[] = {{"general", false, false},
-                          {"rejection", true, false},
-                          {"rejection and kernels", true, true}};
+    // The reference first: every primitive set up, no kernel. Deferred: recorded and executed
+    // over tiles on all threads.
+    const Path paths[] = {{"general", false, false, false},
+                          {"rejection", true, false, false},
+                          {"rejection and kernels", true, true, false},
+                          {"deferred", true, true, true}};
     long visible = 0;
     for (const auto* ps : {sampled.get(), flat.get()})
         for (const Shape& shape : shapes)
@@ -209,12 +211,23 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
                         for (std::size_t i = 0; i < target.size(); ++i)
                             target[i] = static_cast<std::uint8_t>(i * 5 + i / 7);
                         s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
-                        raster::Rasterizer r;
-                        const std::uint64_t before = raster::RejectedDrawCount();
-                        r.Draw(s, raster::DrawCall{true, count, 0, 0});
-                        EXPECT_EQ(raster::RejectedDrawCount() - before,
-                                  path.rejection && q.rejected ? 1u : 0u)
-                            << q.name << ", " << path.name << ", topology " << shape.topology;
+                        const raster::DrawCall call{true, count, 0, 0};
+                        if (path.deferred)
+                        {
+                            raster::DrawList list;
+                            list.SetState(s);
+                            list.Add(s.vs.constantBuffers, s.ps.constantBuffers, call);
+                            list.Execute();
+                        }
+                        else
+                        {
+                            raster::Rasterizer r;
+                            const std::uint64_t before = raster::RejectedDrawCount();
+                            r.Draw(s, call);
+                            EXPECT_EQ(raster::RejectedDrawCount() - before,
+                                      path.rejection && q.rejected ? 1u : 0u)
+                                << q.name << ", " << path.name << ", topology " << shape.topology;
+                        }
                         if (&path == &paths[0])
                         {
                             expected = target;

@@ -10,6 +10,7 @@
 #include "shader/bytecode.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -58,6 +59,12 @@ mov o0, cb0[0]
 
 using Frame = std::vector<std::uint8_t>;
 
+// The GL executor's frames against the software device's: each blended layer may round by 1 on
+// either executor, and over the frames' dozens of overlapping layers the difference measured
+// reaches 4 (in a few channels). What a draw missing its state or its data would give is far
+// larger.
+constexpr int kGlTolerance = 4;
+
 const float kQuad[] = {-1, -1, 1, -1, 1, 1, -1, 1};
 const float kUv[] = {0, 1, 1, 1, 1, 0, 0, 0};
 
@@ -67,9 +74,12 @@ protected:
     void SetUp() override
     {
         D3D::SetUp();
-        if (OnGl())
-            GTEST_SKIP()
-                << "the draw list is the software rasterizer's; the GL executor keeps none";
+        Build();
+    }
+
+    // The objects the frames draw with, on `device`.
+    void Build()
+    {
         const auto vsCode = Bytecode(kVs), psCode = Bytecode(kPs), flatCode = Bytecode(kFlatPs);
         ASSERT_EQ(device->CreateVertexShader(vsCode.data(), vsCode.size(), nullptr, &vs), S_OK);
         ASSERT_EQ(device->CreatePixelShader(psCode.data(), psCode.size(), nullptr, &ps), S_OK);
@@ -113,12 +123,40 @@ protected:
     void TearDown() override
     {
         t::SetRasterThreads(~0u);
+        Release();
+        D3D::TearDown();
+    }
+
+    void Release()
+    {
         vs.Reset(), ps.Reset(), layout.Reset(), positions.Reset(), uvs.Reset();
         indexBuffer.Reset(), place.Reset(), tint.Reset(), texture.Reset(), view.Reset();
         sampler.Reset(), blend.Reset(), solid.Reset();
         for (int i = 0; i < 2; ++i)
             targets[i].Reset(), rtvs[i].Reset();
-        D3D::TearDown();
+    }
+
+    // Everything made again on a new device of `executor` (the software device, to compare
+    // the GL executor's frames with).
+    void Rebuild(const char* executor)
+    {
+        Release();
+        context.Reset();
+        device.Reset();
+        ASSERT_EQ(CreateDeviceOn(executor, &device, &context), S_OK);
+        ASSERT_STREQ(t::DeviceExecutor(device), executor);
+        Build();
+    }
+
+    // The largest difference of two frames' bytes.
+    static int MaxDifference(const Frame& a, const Frame& b)
+    {
+        if (a.size() != b.size())
+            return 256;
+        int most = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+        return most;
     }
 
     ID3D11Buffer* MakeBuffer(UINT bytes, UINT bind, const void* data,
@@ -178,7 +216,17 @@ protected:
         std::mt19937 rng(1000 + i);
         std::uniform_real_distribution<float> size(1.0f, 40.0f), at(-1.1f, 1.1f), c(0.0f, 1.0f);
         const float s = size(rng);
-        const float placeRow[4] = {s / kW, s * 1.3f / kH, at(rng), at(rng)};
+        float placeRow[4] = {s / kW, s * 1.3f / kH, at(rng), at(rng)};
+        if (quarterPixels)
+        {
+            // Whole sizes about centres a quarter pixel off the grid: every edge lies on a
+            // quarter pixel, never through a pixel centre.
+            const auto snap = [](float centre) { return std::floor(centre * 2) / 2 + 0.25f; };
+            placeRow[0] = std::round(s) / kW;
+            placeRow[1] = std::round(s * 1.3f) / kH;
+            placeRow[2] = snap((placeRow[2] + 1) * kW / 2) * 2 / kW - 1;
+            placeRow[3] = 1 - snap((1 - placeRow[3]) * kH / 2) * 2 / kH;
+        }
         context->UpdateSubresource(place, 0, nullptr, placeRow, 0, 0);
         if (!ownTint)
         {
@@ -238,6 +286,9 @@ protected:
     Ptr<ID3D11Texture2D> targets[2];
     Ptr<ID3D11RenderTargetView> rtvs[2];
     std::vector<Frame> captures;
+    // Sprites placed on quarter pixels (to compare executors, whose coverage agrees only for
+    // edges that avoid pixel centres).
+    bool quarterPixels = false;
 };
 
 TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
@@ -246,6 +297,7 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
     {
         const char* name;
         std::function<void()> between;
+        std::uint64_t glReadbacks = 0; // what `between` reads back from GL
     };
     const Case cases[] = {
         {"nothing", [] {}},
@@ -254,9 +306,10 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
          {
              captures.push_back(t::ResourceBytes(targets[0]));
              EXPECT_EQ(t::PendingDraws(), 0u);
-         }},
+         },
+         1},
         {"CopyResource of the target to a staging texture and Map",
-         [&] { captures.push_back(ReadBack(targets[0])); }},
+         [&] { captures.push_back(ReadBack(targets[0])); }, 1},
         {"UpdateSubresource of the texture the draws sample",
          [&]
          {
@@ -266,8 +319,12 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
         {"UpdateSubresource of the vertex buffer",
          [&]
          {
+             // Compared with the software device: a lower half instead, without edges that
+             // could pass through pixel centres.
              const float skewed[] = {-1, -1, 1, -0.5f, 0.5f, 1, -1, 0.5f};
-             context->UpdateSubresource(positions, 0, nullptr, skewed, 0, 0);
+             const float lower[] = {-1, -1, 1, -1, 1, 0, -1, 0};
+             context->UpdateSubresource(positions, 0, nullptr, quarterPixels ? lower : skewed, 0,
+                                        0);
          }},
         {"Map with WRITE_DISCARD of a vertex buffer",
          [&]
@@ -333,6 +390,37 @@ TEST_F(Deferred, EveryFlushPointSeesTheEarlierDrawsOnEveryThreadCount)
         {"the rasterizer's threads set to one (the next draws execute at once)",
          [&] { t::SetRasterThreads(1); }},
     };
+    if (OnGl())
+    {
+        // The GL executor keeps no list: what each flush point lets the program see (the
+        // frames, what `between` read) must be the software device's, and only the calls that
+        // read the target's bytes read it back from GL. Sprites on quarter pixels, within
+        // kGlTolerance.
+        std::vector<std::vector<Frame>> gl;
+        quarterPixels = true;
+        for (const Case& c : cases)
+        {
+            std::uint64_t during = 0;
+            gl.push_back(Run(1,
+                             [&]
+                             {
+                                 const std::uint64_t before = t::GlReadbackCount();
+                                 c.between();
+                                 during = t::GlReadbackCount() - before;
+                             }));
+            EXPECT_EQ(during, c.glReadbacks) << c.name << ": readbacks from GL";
+        }
+        Rebuild("software");
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+        {
+            const std::vector<Frame> expected = Run(1, cases[k].between);
+            ASSERT_EQ(expected.size(), gl[k].size()) << cases[k].name;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_LE(MaxDifference(expected[i], gl[k][i]), kGlTolerance)
+                    << cases[k].name << ", capture " << i;
+        }
+        return;
+    }
     const std::uint32_t most = t::SetRasterThreads(~0u);
     for (const Case& c : cases)
     {
@@ -352,104 +440,150 @@ TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
 {
     // Draws recorded in one list, a different part of the state changed before each: the
     // same pixels as on one thread, where each draw is executed with the state of its call.
-    Ptr<ID3D11PixelShader> flat;
-    ASSERT_EQ(device->CreatePixelShader(flatCode_.data(), flatCode_.size(), nullptr, &flat), S_OK);
-    Ptr<ID3D11Texture2D> texture2;
-    Ptr<ID3D11ShaderResourceView> view2;
-    MakeSpriteTexture(5, texture2, view2);
-    D3D11_SAMPLER_DESC sd{};
-    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
-    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
-    sd.MaxLOD = D3D11_FLOAT32_MAX;
-    Ptr<ID3D11SamplerState> point;
-    ASSERT_EQ(device->CreateSamplerState(&sd, &point), S_OK);
-    D3D11_RASTERIZER_DESC rs{};
-    rs.FillMode = D3D11_FILL_WIREFRAME;
-    rs.CullMode = D3D11_CULL_NONE;
-    rs.DepthClipEnable = TRUE;
-    Ptr<ID3D11RasterizerState> wire;
-    ASSERT_EQ(device->CreateRasterizerState(&rs, &wire), S_OK);
-    const float skewed[] = {-1, -1, 1, -0.4f, 0.6f, 1, -1, 0.3f};
-    Ptr<ID3D11Buffer> skewedPositions(MakeBuffer(sizeof skewed, D3D11_BIND_VERTEX_BUFFER, skewed));
-    Ptr<ID3D11InputLayout> layout2; // the same elements, another object
+    // On the GL executor, which keeps no list, the frame must be the software device's
+    // (sprites on quarter pixels, within kGlTolerance).
+    // The frames on each thread count, with the objects the changes bind made on `device`.
+    const auto draw =
+        [&](std::initializer_list<std::uint32_t> threadCounts, std::vector<Frame>& frames)
     {
-        const auto vsCode = Bytecode(kVs);
-        const D3D11_INPUT_ELEMENT_DESC elements[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-        };
-        ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode.data(), vsCode.size(), &layout2),
+        Ptr<ID3D11PixelShader> flat;
+        ASSERT_EQ(device->CreatePixelShader(flatCode_.data(), flatCode_.size(), nullptr, &flat),
                   S_OK);
-    }
-    using Change = std::function<void(bool)>; // on: the other setting; off: back
-    const Change changes[] = {
-        [&](bool on) { context->OMSetBlendState(on ? nullptr : blend.p, nullptr, 0xFFFFFFFFu); },
-        [&](bool on)
+        Ptr<ID3D11Texture2D> texture2;
+        Ptr<ID3D11ShaderResourceView> view2;
+        MakeSpriteTexture(5, texture2, view2);
+        D3D11_SAMPLER_DESC sd{};
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+        sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
+        sd.MaxLOD = D3D11_FLOAT32_MAX;
+        Ptr<ID3D11SamplerState> point;
+        ASSERT_EQ(device->CreateSamplerState(&sd, &point), S_OK);
+        D3D11_RASTERIZER_DESC rs{};
+        rs.FillMode = D3D11_FILL_WIREFRAME;
+        rs.CullMode = D3D11_CULL_NONE;
+        rs.DepthClipEnable = TRUE;
+        Ptr<ID3D11RasterizerState> wire;
+        ASSERT_EQ(device->CreateRasterizerState(&rs, &wire), S_OK);
+        // Compared with the software device (quarterPixels), where the executors' rules
+        // differ only in ties, the changes are to other settings that leave no ties: point
+        // sampling magnified sprites puts texel borders on pixel centres, wireframe lines
+        // and skewed edges pass through them.
+        sd.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        Ptr<ID3D11SamplerState> linearWrap;
+        ASSERT_EQ(device->CreateSamplerState(&sd, &linearWrap), S_OK);
+        rs.FillMode = D3D11_FILL_SOLID;
+        rs.CullMode = D3D11_CULL_FRONT; // the sprites are front faces: their draws vanish
+        Ptr<ID3D11RasterizerState> cullFront;
+        ASSERT_EQ(device->CreateRasterizerState(&rs, &cullFront), S_OK);
+        const float skewed[] = {-1, -1, 1, -0.4f, 0.6f, 1, -1, 0.3f};
+        const float lower[] = {-1, -1, 1, -1, 1, 0, -1, 0};
+        Ptr<ID3D11Buffer> skewedPositions(
+            MakeBuffer(sizeof skewed, D3D11_BIND_VERTEX_BUFFER, quarterPixels ? lower : skewed));
+        Ptr<ID3D11InputLayout> layout2; // the same elements, another object
         {
-            const float factor[4] = {0.5f, 0.25f, 1, 1};
-            context->OMSetBlendState(blend, on ? factor : nullptr, on ? 0xFFFFFFFEu : ~0u);
-        },
-        [&](bool on) { context->RSSetState(on ? wire.p : solid.p); },
-        [&](bool on)
-        {
-            const D3D11_VIEWPORT vp{on ? 20.0f : 0.0f,          0, on ? kW / 2.0f : float(kW),
-                                    on ? kH / 2.0f : float(kH), 0, 1};
-            context->RSSetViewports(1, &vp);
-        },
-        [&](bool on) { context->PSSetShader(on ? flat.p : ps.p, nullptr, 0); },
-        [&](bool on) { context->PSSetShaderResources(0, 1, on ? &view2.p : &view.p); },
-        [&](bool on) { context->PSSetSamplers(0, 1, on ? &point.p : &sampler.p); },
-        [&](bool on)
-        {
-            const UINT stride = 8, offset = 0;
-            context->IASetVertexBuffers(0, 1, on ? &skewedPositions.p : &positions.p, &stride,
-                                        &offset);
-        },
-        [&](bool on)
-        {
-            // The positions in slot 1, the texture coordinates in slot 0.
-            ID3D11Buffer* const streams[] = {on ? uvs.p : positions.p, on ? positions.p : uvs.p};
-            const UINT strides[] = {8, 8}, offsets[] = {0, 0};
-            context->IASetVertexBuffers(0, 2, streams, strides, offsets);
-            context->IASetInputLayout(on ? layout2.p : layout.p);
-        },
-        [&](bool on)
-        {
-            context->IASetPrimitiveTopology(on ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
-                                               : D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        },
-        [&](bool on) { context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, on ? 4 : 0); },
-    };
-    const auto frame = [&](std::uint32_t wanted)
-    {
-        const std::uint32_t threads = t::SetRasterThreads(wanted);
-        BindAll(0);
-        const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
-        context->ClearRenderTargetView(rtvs[0], grey);
-        // Odd rounds keep one tint: then nothing but the state tells the draws apart.
-        int k = 0;
-        for (int round = 0; round < 6; ++round)
-            for (const Change& change : changes)
+            const auto vsCode = Bytecode(kVs);
+            const D3D11_INPUT_ELEMENT_DESC elements[] = {
+                {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 1, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+            };
+            ASSERT_EQ(
+                device->CreateInputLayout(elements, 2, vsCode.data(), vsCode.size(), &layout2),
+                S_OK);
+        }
+        using Change = std::function<void(bool)>; // on: the other setting; off: back
+        const Change changes[] = {
+            [&](bool on)
+            { context->OMSetBlendState(on ? nullptr : blend.p, nullptr, 0xFFFFFFFFu); },
+            [&](bool on)
             {
-                change(true);
-                for (int i = 0; i < 4; ++i)
+                const float factor[4] = {0.5f, 0.25f, 1, 1};
+                context->OMSetBlendState(blend, on ? factor : nullptr, on ? 0xFFFFFFFEu : ~0u);
+            },
+            [&](bool on)
+            { context->RSSetState(on ? (quarterPixels ? cullFront.p : wire.p) : solid.p); },
+            [&](bool on)
+            {
+                const D3D11_VIEWPORT vp{on ? 20.0f : 0.0f,          0, on ? kW / 2.0f : float(kW),
+                                        on ? kH / 2.0f : float(kH), 0, 1};
+                context->RSSetViewports(1, &vp);
+            },
+            [&](bool on) { context->PSSetShader(on ? flat.p : ps.p, nullptr, 0); },
+            [&](bool on) { context->PSSetShaderResources(0, 1, on ? &view2.p : &view.p); },
+            [&](bool on) {
+                context->PSSetSamplers(
+                    0, 1, on ? (quarterPixels ? &linearWrap.p : &point.p) : &sampler.p);
+            },
+            [&](bool on)
+            {
+                const UINT stride = 8, offset = 0;
+                context->IASetVertexBuffers(0, 1, on ? &skewedPositions.p : &positions.p, &stride,
+                                            &offset);
+            },
+            [&](bool on)
+            {
+                // The positions in slot 1, the texture coordinates in slot 0.
+                ID3D11Buffer* const streams[] = {on ? uvs.p : positions.p,
+                                                 on ? positions.p : uvs.p};
+                const UINT strides[] = {8, 8}, offsets[] = {0, 0};
+                context->IASetVertexBuffers(0, 2, streams, strides, offsets);
+                context->IASetInputLayout(on ? layout2.p : layout.p);
+            },
+            [&](bool on)
+            {
+                context->IASetPrimitiveTopology(on ? D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP
+                                                   : D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            },
+            [&](bool on)
+            { context->IASetIndexBuffer(indexBuffer, DXGI_FORMAT_R32_UINT, on ? 4 : 0); },
+        };
+        const auto frame = [&](std::uint32_t wanted)
+        {
+            const std::uint32_t threads = t::SetRasterThreads(wanted);
+            BindAll(0);
+            const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
+            context->ClearRenderTargetView(rtvs[0], grey);
+            // Odd rounds keep one tint: then nothing but the state tells the draws apart.
+            int k = 0;
+            for (int round = 0; round < 6; ++round)
+                for (const Change& change : changes)
+                {
+                    change(true);
+                    for (int i = 0; i < 4; ++i)
+                        DrawSprite(k++, round % 2 == 0);
+                    change(false);
                     DrawSprite(k++, round % 2 == 0);
-                change(false);
-                DrawSprite(k++, round % 2 == 0);
-            }
-        EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
-        return ReadBack(targets[0]);
+                }
+            EXPECT_EQ(t::PendingDraws() > 0, threads > 1);
+            return ReadBack(targets[0]);
+        };
+        for (std::uint32_t threads : threadCounts)
+            frames.push_back(frame(threads));
     };
-    const Frame expected = frame(1);
+    std::vector<Frame> frames;
+    if (OnGl())
+    {
+        quarterPixels = true;
+        draw({1}, frames);
+        Rebuild("software");
+        draw({1}, frames);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_LE(MaxDifference(frames[0], frames[1]), kGlTolerance);
+        return;
+    }
     const std::uint32_t most = t::SetRasterThreads(~0u);
-    for (std::uint32_t threads : {2u, most})
-        EXPECT_TRUE(frame(threads) == expected) << threads << " threads";
+    draw({1, 2, most}, frames);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_TRUE(frames[1] == frames[0]) << "2 threads";
+    EXPECT_TRUE(frames[2] == frames[0]) << most << " threads";
 }
 
 TEST_F(Deferred, AnUpdateWithTheBytesABufferHoldsLeavesItsDrawsPending)
 {
     // The draws read the vertex buffer where it is: an update that leaves its bytes as they are
     // needs no execution, one that changes them executes the draws first.
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's (the GL executor's frames "
+                        "at each flush point are compared in EveryFlushPoint...)";
     if (t::SetRasterThreads(~0u) < 2)
         GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
     BindAll(0);
@@ -472,6 +606,9 @@ TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
 {
     // Each draw keeps the constants it saw: updating them, by UpdateSubresource or by Map,
     // leaves the earlier draws waiting.
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's (the GL executor's frames "
+                        "at each flush point are compared in EveryFlushPoint...)";
     if (t::SetRasterThreads(~0u) < 2)
         GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
     BindAll(0);
@@ -493,19 +630,27 @@ namespace
 TEST_F(Deferred, DrawsPendingWhenTheDeviceGoesAreExecutedFirst)
 {
     // The program lets go of everything with draws still recorded: the device executes them
-    // before its context drops the bindings (the sanitizers see any use of freed storage).
-    if (t::SetRasterThreads(~0u) < 2)
+    // before its context drops the bindings (the sanitizers see any use of freed storage). On
+    // the GL executor the draws are GL's, perhaps still running: letting go reads nothing back
+    // and leaves no object (the fixture checks the report and the GL errors).
+    const bool gl = OnGl();
+    if (!gl && t::SetRasterThreads(~0u) < 2)
         GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    const std::size_t recorded = gl ? 0 : 40;
+    const std::uint64_t readbacks = t::GlReadbackCount();
     BindAll(0);
     for (int i = 0; i < 40; ++i)
         DrawSprite(i);
-    EXPECT_EQ(t::PendingDraws(), 40u);
+    EXPECT_EQ(t::PendingDraws(), recorded);
     vs.Reset(), ps.Reset(), layout.Reset(), positions.Reset(), uvs.Reset();
     indexBuffer.Reset(), place.Reset(), tint.Reset(), texture.Reset(), view.Reset();
-    EXPECT_EQ(t::PendingDraws(), 40u); // all still bound
+    EXPECT_EQ(t::PendingDraws(), recorded); // all still bound
+    for (int i = 0; i < 2; ++i)
+        targets[i].Reset(), rtvs[i].Reset();
     context.Reset();
     device.Reset();
     EXPECT_EQ(t::PendingDraws(), 0u);
+    EXPECT_EQ(t::GlReadbackCount(), readbacks);
 }
 
 } // namespace

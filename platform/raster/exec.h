@@ -160,6 +160,17 @@ struct Program::Impl
     std::uint32_t frameSize = 0;
     std::vector<DecodedIns> code;
     std::vector<ConstRef> constants;
+    // The constant rows by buffer: rows [firstRow, firstRow + rowCount) of `slot` (at most
+    // kConstRunRows) hold constants constOrder[first .. first + count), so that a draw compares
+    // a buffer's rows with the last draw's in one go.
+    struct ConstRun
+    {
+        std::uint32_t slot, firstRow, rowCount, first, count;
+    };
+    static constexpr std::uint32_t kConstRunRows = 16;
+    std::vector<ConstRun> constRuns;
+    std::vector<std::uint32_t> constOrder;
+    std::uint32_t constSeenWords = 0; // what PrepareFrame keeps: each run's rows and a flag
     std::vector<std::array<std::uint32_t, 4>> immediates;
     bool hasDiscard = false;
     bool samples = false; // some instruction samples a texture

@@ -142,6 +142,30 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
     p->constBase = p->tempBase + module.temps;
     p->immBase = p->constBase + static_cast<std::uint32_t>(p->constants.size());
     p->frameSize = p->immBase + static_cast<std::uint32_t>(p->immediates.size());
+    // Runs of nearby rows of one buffer, in order of slot and row.
+    p->constOrder.resize(p->constants.size());
+    for (std::uint32_t i = 0; i < p->constOrder.size(); ++i)
+        p->constOrder[i] = i;
+    std::sort(p->constOrder.begin(), p->constOrder.end(),
+              [&](std::uint32_t a, std::uint32_t b)
+              {
+                  const ConstRef &x = p->constants[a], &y = p->constants[b];
+                  return x.slot != y.slot ? x.slot < y.slot : x.row < y.row;
+              });
+    for (std::uint32_t k = 0; k < p->constOrder.size(); ++k)
+    {
+        const ConstRef& c = p->constants[p->constOrder[k]];
+        Impl::ConstRun* run = p->constRuns.empty() ? nullptr : &p->constRuns.back();
+        if (run && run->slot == c.slot && c.row - run->firstRow < Impl::kConstRunRows)
+        {
+            run->rowCount = c.row - run->firstRow + 1;
+            ++run->count;
+            continue;
+        }
+        p->constRuns.push_back({c.slot, c.row, 1, k, 1});
+    }
+    for (const Impl::ConstRun& run : p->constRuns)
+        p->constSeenWords += run.rowCount * 4 + 1;
 
     auto frameIndex = [&](const shader::Operand& o) -> std::uint32_t
     {
@@ -260,30 +284,61 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
 bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
                   std::vector<std::uint32_t>* seen)
 {
-    bool wrote = false;
-    // With `seen`, rows whose bytes are those of the last draw keep their registers.
-    const std::size_t rows = p.constants.size();
-    const bool compare = seen && seen->size() == rows * 5;
+    // With `seen`, rows whose bytes are those of the last draw keep their registers: each run
+    // of rows is compared whole first, then (when it differs) row by row.
+    const bool compare = seen && seen->size() == p.constSeenWords;
     if (seen && !compare)
-        seen->assign(rows * 5, 0);
-    for (std::size_t i = 0; i < rows; ++i)
+        seen->assign(p.constSeenWords, 0);
+    std::uint32_t* last = seen ? seen->data() : nullptr;
+    bool wrote = false;
+    for (const Program::Impl::ConstRun& run : p.constRuns)
     {
-        const ConstRef& ref = p.constants[i];
-        std::uint32_t v[4] = {0, 0, 0, 0};
-        const ConstantBufferView& cb = b.constantBuffers[ref.slot];
-        if (cb.data && (static_cast<std::size_t>(ref.row) + 1) * 16 <= cb.size)
-            std::memcpy(v, cb.data + ref.row * 16, 16);
-        if (seen)
+        // The run's rows as the buffer holds them; rows not wholly inside it read as zeros.
+        alignas(16) std::uint32_t now[Program::Impl::kConstRunRows * 4];
+        const ConstantBufferView& cb = b.constantBuffers[run.slot];
+        const std::size_t inside =
+            cb.data && cb.size / 16 > run.firstRow
+                ? std::min<std::size_t>(run.rowCount, cb.size / 16 - run.firstRow)
+                : 0;
+        const std::size_t bytes = std::size_t{run.rowCount} * 16;
+        if (inside)
+            std::memcpy(now, cb.data + std::size_t{run.firstRow} * 16, inside * 16);
+        if (inside < run.rowCount)
+            std::memset(reinterpret_cast<unsigned char*>(now) + inside * 16, 0,
+                        bytes - inside * 16);
+        // Whether row r holds the bytes the last draw saw.
+        const auto same = [&](std::uint32_t r)
         {
-            std::uint32_t* last = seen->data() + i * 5; // four words and "filled"
-            if (compare && last[4] && std::memcmp(last, v, 16) == 0)
-                continue;
-            std::memcpy(last, v, 16);
-            last[4] = 1;
+            const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(now) + r);
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + r * 4));
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+        };
+        const bool known = compare && last[run.rowCount * 4] != 0;
+        bool unchanged = known;
+        for (std::uint32_t r = 0; r < run.rowCount && unchanged; ++r)
+            unchanged = same(r);
+        if (unchanged)
+        {
+            last += run.rowCount * 4 + 1;
+            continue;
         }
-        for (int c = 0; c < 4; ++c)
-            frame[p.constBase + i].c[c] = Splat(std::bit_cast<float>(v[c]));
-        wrote = true;
+        for (std::uint32_t k = run.first; k < run.first + run.count; ++k)
+        {
+            const std::uint32_t i = p.constOrder[k];
+            const std::uint32_t r = p.constants[i].row - run.firstRow;
+            const std::uint32_t* v = now + r * 4;
+            if (known && same(r))
+                continue;
+            for (int c = 0; c < 4; ++c)
+                frame[p.constBase + i].c[c] = Splat(std::bit_cast<float>(v[c]));
+            wrote = true;
+        }
+        if (last)
+        {
+            std::memcpy(last, now, bytes);
+            last[run.rowCount * 4] = 1;
+            last += run.rowCount * 4 + 1;
+        }
     }
     return wrote;
 }

@@ -1297,8 +1297,9 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
     const float invW = 1.0f / p[3];
     const float sx = (p[0] * invW + 1.0f) * vp.width * 0.5f + vp.x;
     const float sy = (1.0f - p[1] * invW) * vp.height * 0.5f + vp.y;
-    out.x = std::llrint(static_cast<double>(sx) * 256.0);
-    out.y = std::llrint(static_cast<double>(sy) * 256.0);
+    // llrint's rounding (to nearest, ties to even) in the instruction it is made of.
+    out.x = _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(sx) * 256.0));
+    out.y = _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(sy) * 256.0));
     out.fx = static_cast<float>(out.x) / 256.0f;
     out.fy = static_cast<float>(out.y) / 256.0f;
     out.z = vp.minDepth + p[2] * invW * (vp.maxDepth - vp.minDepth);

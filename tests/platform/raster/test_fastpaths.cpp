@@ -736,3 +736,88 @@ mul o0, v1, cb2[0]
     for (int step = 1; step < 5; ++step)
         EXPECT_FALSE(results[step] == results[step - 1]) << "step " << step;
 }
+
+TEST(FastPaths, ConstantRowsFarApartAndCutShortAreEachSeen)
+{
+    // Rows of one buffer are compared in runs of nearby rows: rows 0, 3 and 20 of a buffer
+    // (two runs), changed one at a time in place, and the buffer cut inside a run and inside a
+    // row, must each reach the program.
+    const auto vs = Program(R"(vs_4_0
+cbuffer A b0 336
+    var first 0 float4
+    var near 48 float4
+    var far 320 float4
+input POSITION 0 v0 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+temps 1
+add o0, v0, cb0[0]
+add r0, cb0[3], cb0[20]
+mov o1, r0
+)");
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v1
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 16, kH = 12;
+    const float quad[] = {-0.5f, -0.5f, 0, 1, 0.5f, -0.5f, 0, 1, -0.5f, 0.5f, 0, 1};
+    std::vector<float> rows(21 * 4, 0.0f);
+    for (int c = 0; c < 4; ++c)
+    {
+        rows[3 * 4 + c] = 0.25f;
+        rows[20 * 4 + c] = 0.5f;
+    }
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 1;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(quad), sizeof quad, 16, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    std::size_t size = rows.size() * 4;
+    const auto draw = [&](raster::Rasterizer& r)
+    {
+        s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(rows.data()), size};
+        std::vector<std::uint8_t> target(kW * kH * 4, 0);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        return target;
+    };
+    raster::Rasterizer kept;
+    std::vector<std::uint8_t> previous;
+    for (int step = 0; step < 6; ++step)
+    {
+        switch (step)
+        {
+        case 1:
+            rows[20 * 4 + 1] = 0.125f; // the far run
+            break;
+        case 2:
+            rows[3 * 4 + 2] = 0.75f; // the near run, beside an unchanged row 0
+            break;
+        case 3:
+            rows[0] = 0.25f; // row 0 moves the triangle
+            break;
+        case 4:
+            size = 20 * 16 + 8; // row 20 cut inside: reads as zeros
+            break;
+        case 5:
+            size = 2 * 16; // rows 3 and 20 beyond the end
+            break;
+        default:
+            break;
+        }
+        raster::Rasterizer fresh;
+        const auto expected = draw(fresh);
+        EXPECT_TRUE(draw(kept) == expected) << "step " << step;
+        if (step > 0)
+        {
+            EXPECT_FALSE(expected == previous) << "step " << step;
+        }
+        previous = expected;
+    }
+}

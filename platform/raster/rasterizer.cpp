@@ -314,6 +314,7 @@ struct Rasterizer::Impl
     // The draw's fused kernel (null: the general path) and what it reads; where each input of
     // the kernel program comes from (attrs index or -1), whether none is the position.
     kernels::SpanFn kernelSpan = nullptr;
+    kernels::FlushFn kernelFlush = nullptr;
     kernels::PrepareFn kernelPrepare = nullptr;
     alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
     kernels::KernelDraw kernelDraw{};
@@ -649,6 +650,7 @@ void Rasterizer::Impl::SetupKernel()
     d.pitch = static_cast<std::int32_t>(s.target.pitch);
     d.keep = keepMask[0];
     kernelSpan = set->span[blendMode == BlendMode::SourceOver][bgra];
+    kernelFlush = set->flush[blendMode == BlendMode::SourceOver][bgra];
     kernelPrepare = set->prepare;
     kernels::CountKernelDraw();
 }
@@ -1600,6 +1602,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 kernelDraw, kernelTri,
                 {i32(y), {i32(lo[0]), i32(lo[1])}, {i32(hi[0]), i32(hi[1])}, i32(xs), i32(xe), fy});
         }
+        kernelFlush(kernelDraw, kernelTri);
         return;
     }
 

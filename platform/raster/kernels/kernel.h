@@ -91,9 +91,25 @@ struct KernelPlane
     bool perspective;
 };
 
+// Chunks (a row of a 4 x 2 block, a block, or two blocks, by the lane count) are shaded this
+// many at a time, each operation on all of them before the next: one chunk's operations form
+// a long chain of dependent steps (a sampled colour takes about twice as long as the chunk's
+// share of the core), so shading one at a time leaves most of the core idle.
+inline constexpr std::uint32_t kKernelGroup = 4;
+
 // Bytes of the value slots a kernel works in: kMaxKernelValues lane vectors of the widest
-// instruction set, to be 64-byte aligned.
-inline constexpr std::uint32_t kKernelValueBytes = kMaxKernelValues * 64;
+// instruction set for each chunk of a group, to be 64-byte aligned.
+inline constexpr std::uint32_t kKernelValueBytes = kKernelGroup * kMaxKernelValues * 64;
+
+// A chunk waiting for the rest of its group: where its rows start in the target, its first
+// column, its covered lanes (bit l: lane l) and the pixel offsets of its first row.
+struct KernelChunk
+{
+    std::uint8_t* row[2];
+    std::int32_t x;
+    std::uint32_t live;
+    float row0, fy; // the chunk's first row within the pair, the pair's fy (KernelRows)
+};
 
 struct KernelTriangle
 {
@@ -106,6 +122,9 @@ struct KernelTriangle
     void* values; // kKernelValueBytes
     std::uint8_t varying[kMaxKernelInputs];
     std::uint32_t varyingCount;
+    // Chunks of this triangle's spans not shaded yet (KernelSet::flush shades them).
+    KernelChunk pending[kKernelGroup];
+    std::uint32_t pendingCount;
 };
 
 // Rows y and y + 1: the covered pixels of row y + r are lo[r] .. hi[r] (none when lo > hi);
@@ -118,7 +137,10 @@ struct KernelRows
 };
 
 using PrepareFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
-using SpanFn = void (*)(const KernelDraw& draw, const KernelTriangle& tri, const KernelRows& rows);
+// Shades the rows' chunks, but may keep up to kKernelGroup - 1 of them pending until the
+// triangle's next rows or its flush: a triangle's spans are followed by one flush.
+using SpanFn = void (*)(const KernelDraw& draw, KernelTriangle& tri, const KernelRows& rows);
+using FlushFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
 
 // For tests: sample n coordinates, or blend n colours over n target words, lane by lane as
 // the kernels do. `colour` holds r, g, b, a planes of n floats each, `out` for samples too.
@@ -131,8 +153,9 @@ struct KernelSet
 {
     const char* name;
     int lanes;
-    PrepareFn prepare; // once per triangle, before its spans
-    SpanFn span[2][2]; // [source-over blending][B8G8R8A8 target]
+    PrepareFn prepare;   // once per triangle, before its spans
+    SpanFn span[2][2];   // [source-over blending][B8G8R8A8 target]
+    FlushFn flush[2][2]; // once per triangle, after its spans
     SampleFn sample;
     ShadeFn shade;
 };

@@ -344,4 +344,9 @@ bool DrawRejection();
 void SetDrawRejection(bool on);
 std::uint64_t RejectedDrawCount();
 
+// Whether triangles of a few pixels find their rows' spans from their edge functions at each
+// column, without dividing (on by default; a switch for tests).
+bool SmallTriangleSpans();
+void SetSmallTriangleSpans(bool on);
+
 } // namespace platform::raster

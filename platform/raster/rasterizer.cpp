@@ -190,6 +190,7 @@ namespace
 std::atomic<std::uint32_t> gMaxThreads{~0u}; // no limit but the pool's
 std::atomic<std::uint64_t> gSplitDraws{0};
 std::atomic<bool> gDrawRejection{true};
+std::atomic<bool> gSmallSpans{true};
 thread_local std::uint64_t tRejectedDraws = 0;
 
 } // namespace
@@ -966,6 +967,16 @@ std::uint64_t SplitDrawCount()
     return gSplitDraws.load(std::memory_order_relaxed);
 }
 
+bool SmallTriangleSpans()
+{
+    return gSmallSpans.load(std::memory_order_relaxed);
+}
+
+void SetSmallTriangleSpans(bool on)
+{
+    gSmallSpans.store(on, std::memory_order_relaxed);
+}
+
 bool DrawRejection()
 {
     return gDrawRejection.load(std::memory_order_relaxed);
@@ -1472,7 +1483,27 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         std::int64_t k;       // a == 0: k itself
     } steps[3];
     const std::int64_t yFirst = by0 & ~std::int64_t{1};
-    for (int e = 0; e < 3; ++e)
+    // A triangle of at most 32 pixels each way whose pixel centres span at most 8 columns
+    // finds its spans without a division: each edge's function at the 8 columns from bx0,
+    // E(x) = A (256 x + 128 - ax) + B (py - ay) - bias, which stays below 2^28 in magnitude
+    // there (|A|, |B| <= 2^13, the offsets below 2^14), so 32-bit lanes hold it exactly; a
+    // pixel is inside when all three are >= 0, the same test as the bounds below.
+    const bool small =
+        bx1 - bx0 <= 8 && maxX - minX <= 8192 && maxY - minY <= 8192 && SmallTriangleSpans();
+    __m128i smallF[3][2], smallRow[3];
+    const int smallColumns = static_cast<int>((1u << (bx1 - bx0)) - 1);
+    for (int e = 0; small && e < 3; ++e)
+    {
+        const Edge& E = edges[e];
+        const std::int64_t f =
+            E.a * (256 * bx0 + 128 - E.ax) + E.b * (yFirst * 256 + 128 - E.ay) - E.bias;
+        const auto f32 = static_cast<std::int32_t>(f);
+        const auto a32 = static_cast<std::int32_t>(256 * E.a);
+        smallF[e][0] = _mm_setr_epi32(f32, f32 + a32, f32 + 2 * a32, f32 + 3 * a32);
+        smallF[e][1] = _mm_add_epi32(smallF[e][0], _mm_set1_epi32(4 * a32));
+        smallRow[e] = _mm_set1_epi32(static_cast<std::int32_t>(256 * E.b));
+    }
+    for (int e = 0; !small && e < 3; ++e)
     {
         const Edge& E = edges[e];
         EdgeStep& S = steps[e];
@@ -1496,6 +1527,24 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     // Bounds of the current row, then the step to the next.
     auto span = [&](std::int64_t& lo, std::int64_t& hi)
     {
+        if (small)
+        {
+            const __m128i outside = _mm_set1_epi32(-1);
+            __m128i in0 = _mm_cmpgt_epi32(smallF[0][0], outside);
+            __m128i in1 = _mm_cmpgt_epi32(smallF[0][1], outside);
+            for (int e = 1; e < 3; ++e)
+            {
+                in0 = _mm_and_si128(in0, _mm_cmpgt_epi32(smallF[e][0], outside));
+                in1 = _mm_and_si128(in1, _mm_cmpgt_epi32(smallF[e][1], outside));
+            }
+            // The columns inside are one run (the triangle is convex).
+            const int columns = (_mm_movemask_ps(_mm_castsi128_ps(in0)) |
+                                 _mm_movemask_ps(_mm_castsi128_ps(in1)) << 4) &
+                                smallColumns;
+            lo = columns ? bx0 + __builtin_ctz(columns) : 1;
+            hi = columns ? bx0 + 31 - __builtin_clz(columns) : 0;
+            return;
+        }
         lo = bx0;
         hi = bx1 - 1;
         for (const EdgeStep& S : steps)
@@ -1510,6 +1559,15 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     };
     auto nextRow = [&]
     {
+        if (small)
+        {
+            for (int e = 0; e < 3; ++e)
+            {
+                smallF[e][0] = _mm_add_epi32(smallF[e][0], smallRow[e]);
+                smallF[e][1] = _mm_add_epi32(smallF[e][1], smallRow[e]);
+            }
+            return;
+        }
         for (int e = 0; e < 3; ++e)
         {
             EdgeStep& S = steps[e];

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,14 +175,15 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
     struct Path
     {
         const char* name;
-        bool rejection, kernels, deferred;
+        bool rejection, smallSpans, kernels, deferred;
     };
-    // The reference first: every primitive set up, no kernel. Deferred: recorded and executed
-    // over tiles on all threads.
-    const Path paths[] = {{"general", false, false, false},
-                          {"rejection", true, false, false},
-                          {"rejection and kernels", true, true, false},
-                          {"deferred", true, true, true}};
+    // The reference first: every primitive set up, spans by division, no kernel. Deferred:
+    // recorded and executed over tiles on all threads.
+    const Path paths[] = {{"general", false, false, false, false},
+                          {"small spans", false, true, false, false},
+                          {"rejection", true, true, false, false},
+                          {"rejection and kernels", true, true, true, false},
+                          {"deferred", true, true, true, true}};
     long visible = 0;
     for (const auto* ps : {sampled.get(), flat.get()})
         for (const Shape& shape : shapes)
@@ -205,6 +207,7 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
                     for (const Path& path : paths)
                     {
                         raster::SetDrawRejection(path.rejection);
+                        raster::SetSmallTriangleSpans(path.smallSpans);
                         kernels::SetKernelTarget(path.kernels ? kernels::BestKernelTarget()
                                                               : kernels::KernelTarget::Off);
                         std::vector<std::uint8_t> target(kW * kH * 4);
@@ -241,6 +244,95 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
                     }
                 }
     raster::SetDrawRejection(true);
+    raster::SetSmallTriangleSpans(true);
     kernels::SetKernelTarget(kernels::BestKernelTarget());
     EXPECT_GT(visible, 1000); // the table draws something
+}
+
+TEST(SmallDraws, RandomTinyTrianglesFindTheSpansTheDividingPathFinds)
+{
+    // Triangles of 0 to 10 pixels each way (so some span more than the 8 columns the
+    // division-free spans take) with corners on pixel centres, pixel edges and 1/256 steps
+    // between, both windings, drawn with and without the division-free spans.
+    const auto vs = Program(kVertexProgram);
+    const auto sampled = Program(kSampledProgram);
+    ASSERT_TRUE(vs && sampled);
+    std::mt19937 rng(4242);
+    const auto coordinate = [&](float base)
+    {
+        switch (rng() % 3)
+        {
+        case 0:
+            return std::floor(base) + 0.5f; // a pixel centre
+        case 1:
+            return std::floor(base); // a pixel edge
+        default:
+            return std::floor(base * 256.0f) / 256.0f;
+        }
+    };
+    std::uniform_real_distribution<float> across(-3.0f, float(kW) + 3.0f),
+        down(-3.0f, float(kH) + 3.0f), extent(0.0f, 10.0f);
+    std::vector<float> vertices;
+    constexpr int kTriangles = 400;
+    for (int t = 0; t < kTriangles; ++t)
+    {
+        const float cx = across(rng), cy = down(rng), size = extent(rng);
+        for (int k = 0; k < 3; ++k)
+        {
+            const float px = coordinate(cx + extent(rng) * size / 10.0f);
+            const float py = coordinate(cy + extent(rng) * size / 10.0f);
+            const float v[10] = {px / kW * 2.0f - 1.0f,
+                                 1.0f - py / kH * 2.0f,
+                                 0.5f,
+                                 1.0f,
+                                 float(k & 1),
+                                 float(k >> 1),
+                                 0.3f * k,
+                                 0.9f,
+                                 0.5f,
+                                 1.0f};
+            vertices.insert(vertices.end(), v, v + 10);
+        }
+    }
+    std::vector<std::uint8_t> texels(8 * 8 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = sampled.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 24, false};
+    s.inputElementCount = 3;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * 4, 40,
+                    0};
+    s.ps.textures[0] = {texels.data(), 8, 8, 8 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.samplers[0].filter = 0x15;
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF}; // overlaps show every pixel drawn twice
+    for (const bool kernelsOn : {false, true})
+    {
+        kernels::SetKernelTarget(kernelsOn ? kernels::BestKernelTarget()
+                                           : kernels::KernelTarget::Off);
+        std::vector<std::uint8_t> result[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            raster::SetSmallTriangleSpans(run == 1);
+            result[run].assign(kW * kH * 4, 40);
+            s.target = {result[run].data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            raster::Rasterizer r;
+            // One triangle a draw, as sprites are drawn, and all of them in one draw.
+            for (std::uint32_t t = 0; t < kTriangles; ++t)
+                r.Draw(s, raster::DrawCall{false, 3, 3 * t, 0});
+            r.Draw(s, raster::DrawCall{false, 3 * kTriangles, 0, 0});
+        }
+        std::size_t drawn = 0;
+        for (const std::uint8_t b : result[0])
+            drawn += b != 40;
+        EXPECT_GT(drawn, 1000u);
+        EXPECT_TRUE(result[0] == result[1]) << (kernelsOn ? "kernels" : "general path");
+    }
+    raster::SetSmallTriangleSpans(true);
+    kernels::SetKernelTarget(kernels::BestKernelTarget());
 }

@@ -841,7 +841,11 @@ HRESULT WINAPI DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D
     {
         FlushIfUsed(ref.texture);
         // What GL drew is read back, unless the program is to overwrite it all.
-        SyncFromGl(*ref.texture, MapType != D3D11_MAP_WRITE_DISCARD);
+        if (!SyncFromGl(*ref.texture, MapType != D3D11_MAP_WRITE_DISCARD, method))
+        {
+            mapped = false;
+            return E_FAIL;
+        }
         ref.texture->contents = NewContents();
         pMappedResource->pData = ref.texture->pixels.data();
         pMappedResource->RowPitch = ref.texture->rowPitch;
@@ -1047,6 +1051,7 @@ void WINAPI DeviceContext::Flush()
     if (RecorderOn())
         CallRecord("Flush").Commit();
     FlushPending();
+    LeaveGlThread();
 }
 
 D3D11_DEVICE_CONTEXT_TYPE WINAPI DeviceContext::GetType()

@@ -252,6 +252,8 @@ private:
     // After UpdateSubresource's checks: texels x..x+w-1, y..y+h-1 from rows of `pitch` bytes.
     bool UpdateGl(Texture2D& t, UINT x, UINT y, UINT w, UINT h, const std::uint8_t* rows,
                   UINT pitch);
+    // Flush: the GL context is let go from the calling thread, for another thread to take.
+    void LeaveGlThread();
 
 public:
     // Presenting from GL (gl_present.cpp): the GL copy of `back` is shown on `surface` (a

@@ -77,14 +77,19 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
     gl = false;
 #if VEKO_D3D11_WITH_GL
 #if !VEKO_D3D11_WITHOUT_USER
-    // With windows on X11 the context is made on the X11 display, so that it can present to
-    // them (before the first context only).
-    if (mode != "software" && platform::WindowsAreX11())
+    // With windows on X11 (or to come there: a device is often made before the window it
+    // presents to) the context is made on the X11 display, so that it can present to them
+    // (before the first context only).
+    if (mode != "software" && platform::WindowsWillBeX11())
         gl::PreferX11();
 #endif
     if (mode == "opengl")
     {
-        if (gl::Context().ok)
+        if (gl::Context().ok && !gl::ContextHere())
+            Warn("VEKO_DEVICE=opengl, but the process's GL context is current on another thread "
+                 "(a GL device is used from one thread at a time; Flush on that thread hands "
+                 "it over); the software device draws");
+        else if (gl::Context().ok)
             gl = true;
         else
             Warn("VEKO_DEVICE=opengl, but no OpenGL 3.3 core context can be made (%s); the "
@@ -97,7 +102,7 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
             Warn("VEKO_DEVICE=%s is neither software nor opengl; it is ignored", mode.c_str());
         // Hardware GL only: a software GL is no faster than the software device.
         gl = driverType == D3D_DRIVER_TYPE_HARDWARE && HasRenderNode() && gl::Context().ok &&
-             gl::Context().hardware;
+             gl::Context().hardware && gl::ContextHere();
     }
 #else
     (void)driverType;
@@ -129,6 +134,18 @@ std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Mod
 
 namespace
 {
+
+// The GL executor works on the calling thread only where the process's context can be current:
+// while another thread holds it, a call that needs GL is refused (and does nothing).
+bool GlHere(const char* method)
+{
+    if (gl::ContextHere())
+        return true;
+    ReportError(method, "the GL executor's context is current on another thread: a device on "
+                        "the GL executor is used from one thread at a time (Flush on the thread "
+                        "that used it last hands it over); the call does nothing");
+    return false;
+}
 
 // The GL copy of a texture, current with its bytes (or, with `discard`, of the right size only:
 // the caller overwrites every texel).
@@ -260,6 +277,8 @@ void ResolveStage(const StageBindings& from, gl::StageResources& to)
 
 void DeviceContext::ExecuteGl(const raster::DrawCall& call)
 {
+    if (!GlHere(call.indexed ? "ID3D11DeviceContext::DrawIndexed" : "ID3D11DeviceContext::Draw"))
+        return;
     const PipelineState& s = state;
     dirty = DirtyState{}; // the software cache is resolved again if the device ever uses it
     gl::DrawState d;
@@ -351,10 +370,11 @@ void DeviceContext::ExecuteGl(const raster::DrawCall& call)
 
 bool DeviceContext::FillGl(Texture2D* texture, bool depth, const float value[4])
 {
-    (void)depth;
     if (!OwnerDevice()->UsesGl() || texture->pixels.empty())
         return false;
-    gl::Fill(*GlCopy(texture, true), value);
+    if (GlHere(depth ? "ID3D11DeviceContext::ClearDepthStencilView"
+                     : "ID3D11DeviceContext::ClearRenderTargetView"))
+        gl::Fill(*GlCopy(texture, true), value);
     return true;
 }
 
@@ -362,14 +382,17 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
 {
     if (!OwnerDevice()->UsesGl())
         return false;
+    static const char* method = "ID3D11DeviceContext::CopyResource";
     if (dst.buffer)
     {
         // A buffer's bytes are always its contents (GL never writes buffers): both are copied,
-        // and a destination copy that exists stays current without an upload.
+        // and a destination copy that exists stays current without an upload (or, where the
+        // context is not, is made again at its next use).
         gl::Buffer* from = CurrentCopy(src.buffer);
         std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
         dst.buffer->contents = NewContents();
-        if (auto* to = static_cast<gl::Buffer*>(dst.buffer->gpu.get()); from && to && to->name)
+        if (auto* to = static_cast<gl::Buffer*>(dst.buffer->gpu.get());
+            from && to && to->name && gl::ContextHere())
         {
             gl::Copy(*to, *from, dst.buffer->bytes.size());
             to->stamp = dst.buffer->contents;
@@ -383,6 +406,8 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
     {
         // Only GL holds the source's contents: copied in GL, the destination's bytes stay
         // behind until something reads them.
+        if (!GlHere(method))
+            return true;
         gl::Texture* to = CopyDestination(d);
         gl::Copy(*to, *from);
         d->contents = NewContents();
@@ -396,7 +421,7 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
         // Whatever GL drew into the destination is overwritten; a copy that exists takes the
         // source's texels in GL too, so that it needs no upload.
         to->gpuNewer = false;
-        if (from && to->allocated && !to->rows)
+        if (from && to->allocated && !to->rows && gl::ContextHere())
         {
             gl::Copy(*to, *from);
             to->gpuNewer = false;
@@ -414,6 +439,8 @@ bool DeviceContext::UpdateGl(Texture2D& t, UINT x, UINT y, UINT w, UINT h, const
     gl::Texture* copy = CurrentCopy(&t);
     if (!copy || !copy->allocated)
         return false; // the bytes are newer: updated there, the copy made again when used
+    if (!GlHere("ID3D11DeviceContext::UpdateSubresource"))
+        return true;
     gl::Update(*copy, x, y, w, h, rows, pitch);
     // Bytes that hold the contents take the update too; bytes behind GL stay behind.
     if (!copy->gpuNewer)
@@ -431,31 +458,41 @@ void UpdatedGl(Buffer& b, std::uint64_t before, UINT offset, UINT size)
     // A copy current before the update takes the updated bytes in GL. A whole buffer is left
     // to the upload at its next use instead, which gives it new storage rather than writing
     // into the storage that earlier draws may still be reading.
-    if (!copy || !copy->name || copy->stamp != before || size >= b.bytes.size())
+    if (!copy || !copy->name || copy->stamp != before || size >= b.bytes.size() ||
+        !gl::ContextHere())
         return;
     gl::Update(*copy, offset, b.bytes.data() + offset, size);
     copy->stamp = b.contents;
 }
 
-void SyncFromGl(Texture2D& t, bool keep)
+bool SyncFromGl(Texture2D& t, bool keep, const char* method)
 {
     auto* copy = static_cast<gl::Texture*>(t.gpu.get());
     if (!copy || !copy->gpuNewer || copy->stamp != t.contents)
-        return;
+        return true;
     if (keep)
     {
+        if (method ? !GlHere(method) : !gl::ContextHere())
+            return false;
         gl::Read(*copy, t.pixels.data(), t.rowPitch);
-        return;
+        return true;
     }
     // Overwritten on the processor's side: the copy is no longer current.
     copy->gpuNewer = false;
     t.contents = NewContents();
+    return true;
+}
+
+void DeviceContext::LeaveGlThread()
+{
+    if (OwnerDevice()->UsesGl())
+        gl::LeaveThread();
 }
 
 bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)
 {
     // The back buffer goes from its GL copy to the window; its bytes are not read back.
-    if (back->pixels.empty())
+    if (back->pixels.empty() || !GlHere("IDXGISwapChain::Present"))
         return false;
     gl::Texture* copy = GlCopy(back);
     return static_cast<gl::WindowSurface*>(surface)->Present(*copy, vsync);
@@ -492,7 +529,12 @@ bool DeviceContext::UpdateGl(Texture2D&, UINT, UINT, UINT, UINT, const std::uint
 
 void UpdatedGl(Buffer&, std::uint64_t, UINT, UINT) {}
 
-void SyncFromGl(Texture2D&, bool) {}
+bool SyncFromGl(Texture2D&, bool, const char*)
+{
+    return true;
+}
+
+void DeviceContext::LeaveGlThread() {}
 
 #endif
 

@@ -116,9 +116,10 @@ ResourceRef ResolveResource(ID3D11Resource* resource);
 
 // The GL executor (gl_device.cpp; nothing elsewhere). SyncFromGl: before the processor reads
 // (`keep`) or overwrites a texture's bytes, a GL copy newer than them is read back (or, not
-// kept, dropped). UpdatedGl: after a buffer's bytes at offset..offset+size changed from the
-// contents `before`, a GL copy of those takes the change.
-void SyncFromGl(Texture2D& texture, bool keep = true);
+// kept, dropped); false when it cannot be read on this thread (reported for `method`).
+// UpdatedGl: after a buffer's bytes at offset..offset+size changed from the contents `before`,
+// a GL copy of those takes the change.
+bool SyncFromGl(Texture2D& texture, bool keep = true, const char* method = nullptr);
 void UpdatedGl(Buffer& buffer, std::uint64_t before, UINT offset, UINT size);
 
 // Storage of a resource normally stays where it was allocated for the resource's life, so

@@ -8,12 +8,15 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace platform::gl
 {
@@ -31,7 +34,27 @@ struct State
     bool x11 = false;
 };
 
+// A thread (other than the process's main thread, which ends with the process) that made the
+// context current lets it go as it ends: EGL would keep it current on the ended thread, where no
+// other thread could ever take it.
+struct LeaveAtExit
+{
+    bool holds = false;
+    ~LeaveAtExit()
+    {
+        if (holds)
+            LeaveThread();
+    }
+};
+thread_local LeaveAtExit leaveAtExit;
+
 std::atomic<std::uint64_t> errors{0};
+
+// GL objects of copies destroyed on a thread where the context could not be current: deleted
+// the next time it is current somewhere.
+std::mutex orphanLock;
+std::vector<GLuint> orphanTextures, orphanBuffers;
+std::atomic<bool> orphans{false};
 std::atomic<bool> preferX11{false};
 
 bool ClientExtension(const char* name)
@@ -217,9 +240,52 @@ bool MakeCurrent()
     State& s = Get();
     if (!s.info.ok)
         return false;
-    if (eglGetCurrentContext() == s.context)
-        return true;
-    return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) == EGL_TRUE;
+    // EGL refuses a context current on another thread (EGL_BAD_ACCESS).
+    if (eglGetCurrentContext() != s.context)
+    {
+        if (eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) != EGL_TRUE)
+            return false;
+        if (pid_t(syscall(SYS_gettid)) != getpid())
+            leaveAtExit.holds = true;
+    }
+    if (orphans.load(std::memory_order_acquire))
+    {
+        std::vector<GLuint> textures, buffers;
+        {
+            std::lock_guard<std::mutex> hold(orphanLock);
+            textures.swap(orphanTextures);
+            buffers.swap(orphanBuffers);
+            orphans.store(false, std::memory_order_release);
+        }
+        ForgetTextures(textures.data(), textures.size());
+        if (!textures.empty())
+            s.fn.DeleteTextures(GLsizei(textures.size()), textures.data());
+        if (!buffers.empty())
+            s.fn.DeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    }
+    return true;
+}
+
+void Orphan(GLuint texture, GLuint buffer)
+{
+    std::lock_guard<std::mutex> hold(orphanLock);
+    if (texture)
+        orphanTextures.push_back(texture);
+    if (buffer)
+        orphanBuffers.push_back(buffer);
+    orphans.store(true, std::memory_order_release);
+}
+
+bool ContextHere()
+{
+    return MakeCurrent();
+}
+
+void LeaveThread()
+{
+    State& s = Get();
+    if (s.info.ok && eglGetCurrentContext() == s.context)
+        eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 void PreferX11()

@@ -386,27 +386,44 @@ void BindTextures(const Program& p, const StageResources& r, const std::vector<G
 
 } // namespace
 
+void ForgetTextures(const GLuint* names, std::size_t count)
+{
+    // Deleting a texture detaches it from the framebuffers; its name may come back.
+    Executor& e = Exec();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (e.attachedColour == names[i])
+            e.attachedColour = 0;
+        if (e.attachedDepth == names[i])
+            e.attachedDepth = 0;
+    }
+}
+
 Texture::~Texture()
 {
-    if (!(name || rows) || !MakeCurrent())
+    if (!(name || rows))
         return;
+    if (!MakeCurrent())
+    {
+        Orphan(name, rows);
+        return;
+    }
     if (rows)
         Fn().DeleteBuffers(1, &rows);
     if (!name)
         return;
-    // Deleting a texture detaches it from the framebuffers; its name may come back.
-    Executor& e = Exec();
-    if (e.attachedColour == name)
-        e.attachedColour = 0;
-    if (e.attachedDepth == name)
-        e.attachedDepth = 0;
+    ForgetTextures(&name, 1);
     Fn().DeleteTextures(1, &name);
 }
 
 Buffer::~Buffer()
 {
-    if (name && MakeCurrent())
+    if (!name)
+        return;
+    if (MakeCurrent())
         Fn().DeleteBuffers(1, &name);
+    else
+        Orphan(0, name);
 }
 
 void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,

@@ -4,6 +4,8 @@
 
 #include <GL/glcorearb.h>
 
+#include <cstddef>
+
 namespace platform::gl
 {
 
@@ -100,8 +102,13 @@ struct Functions
 
 // The loaded entry points (valid once Context().ok).
 const Functions& Fn();
-// Makes the process's context current on this thread; false when there is none.
+// Makes the process's context current on this thread; false when there is none or it is
+// current on another thread.
 bool MakeCurrent();
+// Names to delete once the context is current again (a copy destroyed where it was not).
+void Orphan(GLuint texture, GLuint buffer);
+// The draw framebuffer forgets these textures (executor.cpp), before they are deleted.
+void ForgetTextures(const GLuint* names, std::size_t count);
 // Reads glGetError, reports and counts what it finds; `what` names the call.
 void CheckErrors(const char* what);
 // Whether the context supports an extension.

@@ -129,6 +129,8 @@ struct State;
 // The backend a program gets: SDL2 where a display is configured and opens, headless where
 // none is configured or VEKO_PLATFORM_HEADLESS=1 (sets or clears s.displayUnusable).
 std::unique_ptr<Backend> ChooseBackend(State& s);
+// Whether ChooseBackend would start SDL2's X11 driver (without starting anything).
+bool BackendWouldBeX11();
 // Null when SDL2 video cannot start: when no display is configured (DISPLAY and
 // WAYLAND_DISPLAY unset or empty), `failure` is left empty; when one is configured but cannot
 // be opened, it receives what went wrong.

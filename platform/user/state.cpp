@@ -45,6 +45,16 @@ std::unique_ptr<Backend> ChooseBackend(State& s)
     return CreateHeadlessBackend();
 }
 
+bool BackendWouldBeX11()
+{
+    if (ForcedHeadless())
+        return false;
+    // CreateSdlBackend asks for x11 first whenever DISPLAY names a display.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    return x11 && *x11 && (!chosen || !*chosen || std::strcmp(chosen, "x11") == 0);
+}
+
 namespace
 {
 

@@ -95,6 +95,12 @@ bool WindowsAreX11()
     return s.backend && s.backend->OnX11();
 }
 
+bool WindowsWillBeX11()
+{
+    const user::State& s = user::StateAsIs();
+    return s.backend ? s.backend->OnX11() : user::BackendWouldBeX11();
+}
+
 unsigned long X11WindowOf(HWND window)
 {
     user::Window* w = user::LookupWindow(window);

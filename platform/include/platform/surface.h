@@ -37,6 +37,9 @@ WINAPI_EXPORT bool PresentToWindow(HWND window, const void* pixels, UINT width, 
 
 // Whether the layer's windows are X11 windows (the SDL2 backend on X11, once started).
 WINAPI_EXPORT bool WindowsAreX11();
+// Whether they are, or will be once the layer starts (a display named in DISPLAY, SDL's driver
+// left to the layer or named x11, not forced headless), without starting it.
+WINAPI_EXPORT bool WindowsWillBeX11();
 // For a swap chain that shows its frames itself (GL on the window): the X11 window id of the
 // window, 0 when it has none (headless, another window system).
 WINAPI_EXPORT unsigned long X11WindowOf(HWND window);

@@ -6,7 +6,9 @@
 // fixed-function states, so the device hands both executors the same values.
 //
 // One GL context serves the process (EGL without a surface, or on the X11 display when it is to
-// present to windows); every call here makes it current on the calling thread.
+// present to windows); every call here makes it current on the calling thread. A context is
+// current on one thread at a time: while it is current on another thread, calls here do
+// nothing (ContextHere says so beforehand), until that thread lets it go (LeaveThread).
 #pragma once
 
 #include "raster/raster.h"
@@ -33,6 +35,12 @@ struct ContextInfo
 };
 const ContextInfo& Context();
 
+// Whether the context is current on the calling thread (made so when it is current nowhere);
+// false while another thread holds it, or without a context.
+bool ContextHere();
+// Lets the context go from the calling thread (its commands flushed), for another to take.
+void LeaveThread();
+
 // GL errors raised so far (glGetError is read after each call in debug builds, after each
 // operation of the executor in every build); each is also reported on stderr.
 std::uint64_t ErrorCount();
@@ -49,7 +57,8 @@ std::string PixelSource(const Program& ps);
 // GL copies of the device's resources. A copy holds its resource's contents while `stamp`
 // equals the resource's contents serial; `gpuNewer` says that GL changed it since (a draw, a
 // clear, a copy or an update done in GL), so that only the copy holds the contents and the
-// resource's bytes are behind. Destroying a copy releases its GL objects.
+// resource's bytes are behind. Destroying a copy releases its GL objects (where the context is
+// current elsewhere, the next time it is current again).
 struct Texture
 {
     Texture() = default;

@@ -337,9 +337,10 @@ std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads)
 std::uint64_t SplitDrawCount();
 
 // Whether a draw whose shaded vertices all lie outside one clip plane, or all beyond one edge
-// of the clip rectangle, ends before its primitives are set up (on by default; a switch for
-// tests that compare against the primitive-by-primitive path), and how many draws the calling
-// thread has ended so.
+// of the clip rectangle, ends before its primitives are set up, and a draw whose vertices all
+// lie inside every plane skips the clipper's tests (on by default; a switch for tests that
+// compare against the primitive-by-primitive path), and how many draws the calling thread
+// has ended so.
 bool DrawRejection();
 void SetDrawRejection(bool on);
 std::uint64_t RejectedDrawCount();

@@ -293,7 +293,18 @@ struct Rasterizer::Impl
     std::vector<float> lineRecords; // clipped ends kept for waiting segments
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
     bool ToScreen(const float* rec, ScreenVertex& out) const;
-    unsigned OutsideCodes(const Reg& position, std::uint32_t lanes) const;
+    // What shaded positions lie outside: `all` has the clip planes (bits 0-6) and the sides
+    // of the clip rectangle (bits 8-11, looked at only with `screen`) that every lane lies
+    // outside, `any` the planes some lane lies outside; `finite`: no NaN or infinity.
+    struct Outside
+    {
+        unsigned all, any;
+        bool finite;
+    };
+    Outside OutsideCodes(const Reg& position, std::uint32_t lanes, bool screen) const;
+    // The records of the primitives being drawn all lie inside every clip plane, with finite
+    // positions (so the clipper has nothing to do).
+    bool drawInside = false;
     void Output(const std::int32_t* xs, const std::int32_t* ys, vi mask, vf depth);
     void OutputBlock(std::int32_t x, std::int32_t y, const std::int32_t* xs, const std::int32_t* ys,
                      vi mask, vf depth);
@@ -664,7 +675,8 @@ void Rasterizer::Impl::SetupKernel()
 // line's diamonds reach the rectangle; the margin is far wider than the rounding of clipping
 // and snapping. Each plane's distance is PlaneDistance's, so a primitive whose vertices are
 // all outside one plane is one the clipper drops.
-unsigned Rasterizer::Impl::OutsideCodes(const Reg& position, std::uint32_t lanes) const
+Rasterizer::Impl::Outside Rasterizer::Impl::OutsideCodes(const Reg& position, std::uint32_t lanes,
+                                                         bool screen) const
 {
     const vf x = position.c[0], y = position.c[1], z = position.c[2], w = position.c[3];
     const vf zero = Splat(0.0f), gx = Splat(guardX), gy = Splat(guardY);
@@ -673,20 +685,40 @@ unsigned Rasterizer::Impl::OutsideCodes(const Reg& position, std::uint32_t lanes
               (FLt(gy * w - y, zero) & 16);
     if (st->raster.depthClip)
         code |= (FLt(z, zero) & 32) | (FLt(w - z, zero) & 64);
+    const vi finite = FEq(x - x, zero) & FEq(y - y, zero) & FEq(z - z, zero) & FEq(w - w, zero);
+    Outside o{~0u, 0u, true};
+    for (std::uint32_t l = 0; l < lanes; ++l)
+    {
+        o.all &= static_cast<unsigned>(code[l]);
+        o.any |= static_cast<unsigned>(code[l]);
+        o.finite = o.finite && finite[l] != 0;
+    }
+    o.all &= 0x7F;
+    if (!screen)
+        return o;
     const Viewport& vp = st->viewport;
+    const float left = static_cast<float>(clipX0) - 0.5f, right = static_cast<float>(clipX1) + 0.5f;
+    const float top = static_cast<float>(clipY0) - 0.5f, bottom = static_cast<float>(clipY1) + 0.5f;
+    {
+        // Most draws have their first vertex on the screen, which settles it.
+        const float w0 = w[0];
+        if (!(w0 > 0.0f))
+            return o;
+        const float sx = (x[0] / w0 + 1.0f) * vp.width * 0.5f + vp.x;
+        const float sy = (1.0f - y[0] / w0) * vp.height * 0.5f + vp.y;
+        if (sx > left && sx < right && sy > top && sy < bottom)
+            return o;
+    }
     const vf invW = 1.0f / w; // lanes with w <= 0 are not placed
     const vf sx = (x * invW + 1.0f) * vp.width * 0.5f + vp.x;
     const vf sy = (1.0f - y * invW) * vp.height * 0.5f + vp.y;
-    const vf left = Splat(static_cast<float>(clipX0) - 0.5f);
-    const vf right = Splat(static_cast<float>(clipX1) + 0.5f);
-    const vf top = Splat(static_cast<float>(clipY0) - 0.5f);
-    const vf bottom = Splat(static_cast<float>(clipY1) + 0.5f);
-    code |= FGt(w, zero) & ((FLe(sx, left) & 256) | (FGe(sx, right) & 512) | (FLe(sy, top) & 1024) |
-                            (FGe(sy, bottom) & 2048));
-    unsigned all = ~0u;
+    const vi side = FGt(w, zero) & ((FLe(sx, Splat(left)) & 256) | (FGe(sx, Splat(right)) & 512) |
+                                    (FLe(sy, Splat(top)) & 1024) | (FGe(sy, Splat(bottom)) & 2048));
+    unsigned sides = ~0u;
     for (std::uint32_t l = 0; l < lanes; ++l)
-        all &= static_cast<unsigned>(code[l]);
-    return all;
+        sides &= static_cast<unsigned>(side[l]);
+    o.all |= sides;
+    return o;
 }
 
 // Shades vertices [first, first + n) of the draw into `records`. Returns true (and may leave
@@ -724,6 +756,8 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
     ExecEnv env{vsB, false};
     Reg* frame = vsFrame.data();
     unsigned outside = DrawRejection() ? ~0u : 0u; // what every vertex so far lies outside
+    bool inside = outside != 0;                    // no vertex so far outside any plane
+    drawInside = false;
     for (std::uint32_t base = 0; base < n; base += kLanes)
     {
         const std::uint32_t lanes = std::min<std::uint32_t>(kLanes, n - base);
@@ -820,14 +854,14 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
             ExecuteGroup(*vs, env, frame, live);
         else
             Execute(*vs, env, frame, live);
-        if (outside)
+        const Outside codes =
+            OutsideCodes(frame[vs->outputBase + posOffset / 4], lanes, (outside & ~0x7Fu) != 0);
+        inside = inside && codes.any == 0 && codes.finite;
+        outside &= codes.all;
+        if (outside && n <= kLanes)
         {
-            outside &= OutsideCodes(frame[vs->outputBase + posOffset / 4], lanes);
-            if (outside && n <= kLanes)
-            {
-                ++tRejectedDraws;
-                return true;
-            }
+            ++tRejectedDraws;
+            return true;
         }
         // Registers hold a component of every lane; records hold every component of a lane.
         float* out = records + static_cast<std::size_t>(base) * recStride;
@@ -848,6 +882,7 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
             }
         }
     }
+    drawInside = inside;
     if (!outside)
         return false;
     ++tRejectedDraws;
@@ -1071,6 +1106,7 @@ void Rasterizer::Impl::RunBand(const Impl& master, const float* records, std::ui
     vsB = master.vsB;
     psB = master.psB;
     localOf = pixelKey = pixelReady = 0; // not a recorded draw's bindings
+    drawInside = master.drawInside;      // the same records
     if (!SetupDraw(false, true))
         return;
     clipY0 = std::max(clipY0, top);
@@ -1260,6 +1296,7 @@ void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty)
     r.primBoxes = d.prims;
     r.tileX = tx;
     r.tileY = ty;
+    r.drawInside = false; // another thread may have shaded the records
     r.Primitives(d.records, 0, d.vertices);
     r.primBoxes = nullptr;
 }
@@ -1323,6 +1360,11 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
 
 void Rasterizer::Impl::Triangle(const float* v0, const float* v1, const float* v2)
 {
+    if (drawInside)
+    {
+        RasterTriangle(v0, v1, v2, v0);
+        return;
+    }
     const float* p[3] = {v0 + posOffset, v1 + posOffset, v2 + posOffset};
     for (auto* q : p)
         if (!Finite4(q))
@@ -1491,7 +1533,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     const bool small =
         bx1 - bx0 <= 8 && maxX - minX <= 8192 && maxY - minY <= 8192 && SmallTriangleSpans();
     __m128i smallF[3][2], smallRow[3];
-    const int smallColumns = static_cast<int>((1u << (bx1 - bx0)) - 1);
+    const int smallColumns = small ? static_cast<int>((1u << (bx1 - bx0)) - 1) : 0;
     for (int e = 0; small && e < 3; ++e)
     {
         const Edge& E = edges[e];

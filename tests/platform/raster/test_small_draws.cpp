@@ -61,6 +61,7 @@ struct Quad
     bool rejected; // the whole draw ends after shading
     float z = 0.5f;
     float nanAt = 0.0f; // non-zero: the first vertex's x is NaN
+    float wStep = 0.0f; // corner i has w + i wStep
 };
 
 // Vertices x y z w u v r g b a, corners in the order of a strip: (0 0) (1 0) (0 1) (1 1); the
@@ -74,13 +75,14 @@ std::vector<float> Corners(const Quad& q, float ox, float oy)
     {
         const float dx = corner[i][0] * q.size, dy = corner[i][1] * q.size;
         const float px = ox + q.cx + c * dx - s * dy, py = oy + q.cy + s * dx + c * dy;
-        float x = (px / kW * 2.0f - 1.0f) * q.w, y = (1.0f - py / kH * 2.0f) * q.w;
+        const float w = q.w + q.wStep * static_cast<float>(i);
+        float x = (px / kW * 2.0f - 1.0f) * w, y = (1.0f - py / kH * 2.0f) * w;
         if (i == 0 && q.nanAt != 0.0f)
             x = std::nanf("");
         const float v[10] = {x,
                              y,
-                             q.z * q.w,
-                             q.w,
+                             q.z * w,
+                             w,
                              corner[i][0] + 0.5f,
                              corner[i][1] + 0.5f,
                              0.25f + 0.25f * i,
@@ -124,6 +126,10 @@ std::vector<Quad> Quads(float W, float H)
         {"covering the target", W / 2, H / 2, 80.0f, 0.6f, 1.0f, false},
         {"big, off to the left", -35.0f, H / 2, 80.0f, 0.6f, 1.0f, false},
         {"a NaN vertex", 15.0f, 15.0f, 8.0f, 0.2f, 1.0f, false, 0.5f, 1.0f},
+        // Drawn only once clipped: corners behind the eye, beyond the guard band.
+        {"partly behind the eye", W / 2, H / 2, 20.0f, 0.3f, 1.0f, false, 0.5f, 0.0f, -0.6f},
+        {"across the guard band", W / 2, H / 2, 40000.0f, 0.3f, 1.0f, false},
+        {"small, partly behind the eye", 9.0f, 9.0f, 4.0f, 0.3f, 0.4f, false, 0.5f, 0.0f, -0.3f},
     };
 }
 

@@ -54,8 +54,10 @@ namespace
 constexpr std::uint32_t kMaxDeferredVertices = 1u << 16;
 // A list this long is executed before it takes more.
 constexpr std::size_t kMaxDeferredDraws = 1u << 16;
-// Entries a batch has room for before it grows (frames of the engine's sprites stay within).
-constexpr std::size_t kReservedDraws = 1u << 15;
+// Entries a batch has room for: as many as a list takes before it is executed, so that a batch
+// never grows (one that fills while the driver thread is busy with the other would otherwise
+// reallocate in the middle of a frame, long after the first). Untouched room costs no memory.
+constexpr std::size_t kReservedDraws = kMaxDeferredDraws;
 // A batch this long goes to the driver thread when that is free.
 constexpr std::size_t kBatchDraws = 1024;
 

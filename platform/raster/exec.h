@@ -206,8 +206,9 @@ struct Program::Impl
         std::uint32_t dst; // the first of its 4 values
         Uniform4Src src[3];
         // Its handler over the values: one made for its operation and source shapes, or the
-        // general one.
+        // general one; it runs this instruction and the `span - 1` after it.
         void (*run)(const Uniform4Ins& ins, float* values);
+        std::uint8_t span = 1;
     };
     // The values count from constBase: constant rows and immediates the uniform part reads
     // (`uniformConsts`, gathered from the frame first), then the uniform registers.

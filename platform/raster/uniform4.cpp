@@ -159,6 +159,52 @@ constexpr Handler kPlain[2][2][2] = {
      {RunPlain<Op, 1, 1, 0>, RunPlain<Op, 1, 1, 1>}},
 };
 
+// mul d0, a.c0, b0; mad d1, a.c1, b1, d0; mad d2, a.c2, b2, d1; mad d3, a.c3, b3, d2: a
+// row vector times a matrix (the transforms' products), kept in registers from one
+// instruction to the next instead of going through the values; every result is stored as the
+// instructions store it, and the operations and their order are theirs.
+void RunRowTimesMatrix(const Program::Impl::Uniform4Ins& ins, float* values)
+{
+    const Program::Impl::Uniform4Ins* in = &ins;
+    __m128 r = _mm_mul_ps(Plain<1>(in[0].src[0], values), Plain<0>(in[0].src[1], values));
+    _mm_store_ps(values + in[0].dst, r);
+    for (int k = 1; k < 4; ++k)
+    {
+        r = _mm_add_ps(_mm_mul_ps(Plain<1>(in[k].src[0], values), Plain<0>(in[k].src[1], values)),
+                       r);
+        _mm_store_ps(values + in[k].dst, r);
+    }
+}
+
+// Whether instructions [i, i + 4) form a row times a matrix that RunRowTimesMatrix may run:
+// plain sources, each multiply-add adding the result before it, and no source among the
+// results the group writes before reading it.
+bool RowTimesMatrix(const std::vector<Program::Impl::Uniform4Ins>& code, std::size_t i)
+{
+    if (i + 4 > code.size())
+        return false;
+    for (std::size_t k = 0; k < 4; ++k)
+    {
+        const Program::Impl::Uniform4Ins& ins = code[i + k];
+        if (ins.op != (k == 0 ? Opcode::Mul : Opcode::Mad) || ins.sat)
+            return false;
+        const auto& a = ins.src[0];
+        const auto& b = ins.src[1];
+        if (a.mods || a.shape != 1 || b.mods || b.shape != 0)
+            return false;
+        if (k > 0 &&
+            (ins.src[2].mods || ins.src[2].shape != 0 || ins.src[2].at != code[i + k - 1].dst))
+            return false;
+        for (std::size_t j = 0; j < k; ++j)
+        {
+            const std::uint32_t written = code[i + j].dst;
+            if (a.at == written || b.at == written)
+                return false;
+        }
+    }
+    return true;
+}
+
 Handler PickHandler(const Program::Impl::Uniform4Ins& ins)
 {
     if (ins.sat)
@@ -231,6 +277,13 @@ void PlanUniform4(Program::Impl& p)
         u.run = PickHandler(u);
         p.uniform4Code.push_back(u);
     }
+    for (std::size_t i = 0; i < p.uniform4Code.size(); ++i)
+        if (RowTimesMatrix(p.uniform4Code, i))
+        {
+            p.uniform4Code[i].run = RunRowTimesMatrix;
+            p.uniform4Code[i].span = 4;
+            i += 3;
+        }
     for (const DecodedIns& ins : p.groupCode)
         for (int k = 0; k < ins.nsrc; ++k)
         {
@@ -252,8 +305,9 @@ void ExecuteUniform4(const Program::Impl& p, Reg* frame)
         _mm_store_ps(values + (reg - p.constBase) * 4,
                      _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]));
     }
-    for (const Program::Impl::Uniform4Ins& ins : p.uniform4Code)
-        ins.run(ins, values);
+    const Program::Impl::Uniform4Ins* code = p.uniform4Code.data();
+    for (std::size_t i = 0, n = p.uniform4Code.size(); i < n; i += code[i].span)
+        code[i].run(code[i], values);
     for (const std::uint32_t reg : p.uniformRead)
     {
         const float* v = values + (reg - p.constBase) * 4;

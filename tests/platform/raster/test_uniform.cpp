@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -270,8 +272,9 @@ TEST(UniformHoisting, HoistedArithmeticGivesTheWholeProgramsBits)
     struct Case
     {
         const char* name;
-        const char* body; // after the declarations; r0..r4, v0 (position), cb0[0..7]
-        bool fourLanes;   // whether the uniform part runs with a register in one 4-lane vector
+        const char* body;    // after the declarations; r0..r4, v0 (position), cb0[0..7]
+        bool fourLanes;      // whether the uniform part runs with a register in one 4-lane vector
+        int rowProducts = 0; // row-times-matrix groups run as one
     };
     const Case cases[] = {
         {"products and sums",
@@ -296,6 +299,18 @@ TEST(UniformHoisting, HoistedArithmeticGivesTheWholeProgramsBits)
         // The per-vertex part indexes rows with a uniform register: it must be on the lanes.
         {"an index held by a uniform register",
          "mov r0, cb0[4]\nmul r1, cb0[5], cb0[6]\nmul o0, r1, v0\nmov o1, cb0[r0.x + 0]\n", true},
+        // A row times a matrix, as the transforms build theirs: the row's components one
+        // by one times the matrix's rows, summed in order; twice, the second reading the
+        // first's result, then one whose row is the result it builds (not run as one).
+        {"rows times matrices",
+         "mul r0, cb0[0].xxxx, cb0[4]\nmad r0, cb0[0].yyyy, cb0[5], r0\n"
+         "mad r0, cb0[0].zzzz, cb0[6], r0\nmad r0, cb0[0].wwww, cb0[7], r0\n"
+         "mul r1, r0.xxxx, cb0[1]\nmad r1, r0.yyyy, cb0[2], r1\n"
+         "mad r1, r0.zzzz, cb0[3], r1\nmad r1, r0.wwww, cb0[4], r1\n"
+         "mul r2, cb0[1].wwww, cb0[2]\nmad r2, r2.xxxx, cb0[3], r2\n"
+         "mad r2, cb0[1].zzzz, cb0[5], r2\nmad r2, cb0[1].yyyy, cb0[6], r2\n"
+         "mul r3, v0.xxxx, r1\nadd o0, r3, r2\nmov o1, r0\n",
+         true, 2},
         {"a reciprocal square root",
          "mul r0, cb0[0], cb0[1]\nrsq r1, |r0|\n"
          "mul r2, r1, r0\nmul o0, r2, v0\nmov o1, r0\n",
@@ -317,6 +332,9 @@ temps 5
         const raster::Program::Impl& p = program->impl();
         ASSERT_FALSE(p.uniformCode.empty());
         EXPECT_EQ(!p.uniform4Code.empty(), c.fourLanes);
+        EXPECT_EQ(std::count_if(p.uniform4Code.begin(), p.uniform4Code.end(),
+                                [](const auto& ins) { return ins.span == 4; }),
+                  c.rowProducts);
         ExpectHoistedDrawsGiveTheWholeProgramsBits(p);
     }
 }

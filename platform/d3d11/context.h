@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace platform::raster
@@ -199,7 +200,8 @@ public:
     void FlushPending(); // pipeline.cpp
     bool PendingUses(const Object* object) const
     {
-        return pendingSerial != 0 && object && object->pendingUse == pendingSerial;
+        return pendingSerial != 0 && object &&
+               object->pendingUse.load(std::memory_order_relaxed) == pendingSerial;
     }
     std::uint64_t PendingSerial() const { return pendingSerial; }
     std::size_t RecordedDraws() const; // pipeline.cpp
@@ -281,8 +283,14 @@ private:
     DirtyState dirty;
     std::unique_ptr<DrawCache, DrawCacheDelete> cache; // made at the first draw
     // Non-zero while draws are pending: the serial their objects are marked with (never
-    // reused, so an old mark never matches).
+    // reused, so an old mark never matches). Written under the lock of the pending contexts
+    // (other threads look it up there), read freely on the context's thread.
     std::uint64_t pendingSerial = 0;
+    // Guarded by that lock: the thread that began recording the pending draws, and the objects
+    // let go of on other threads while those draws use them, destroyed once they are executed.
+    std::thread::id pendingThread;
+    std::vector<Object*> doomed;
+    friend bool FlushPendingUse(std::uint64_t serial, Object* object);
 };
 
 // Executes the pending draws of every context (before the test interface reads a resource).

@@ -206,9 +206,11 @@ void Object::CheckLifetime()
 {
     if (publicRefs.load() != 0 || internalRefs.load() != 0)
         return;
-    // Draws not executed yet that use this object finish first.
-    if (pendingUse != 0)
-        FlushPendingUse(std::exchange(pendingUse, 0));
+    // Draws not executed yet that use this object finish first, or, when they are another
+    // thread's, the object goes once that thread has executed them.
+    if (const std::uint64_t serial = pendingUse.exchange(0);
+        serial != 0 && FlushPendingUse(serial, this))
+        return;
     Destroy();
 }
 

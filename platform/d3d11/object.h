@@ -67,9 +67,12 @@ public:
 
     PrivateData privateData;
     // The draws not executed yet that read or write this object are those of the context
-    // whose pending serial this is (0: none; see PendingUse in context.h). Written and read on
-    // the context's thread.
-    std::uint64_t pendingUse = 0;
+    // whose pending serial this is (0: none; see PendingUses in context.h). Written on the
+    // context's thread; read there, and by whichever thread lets go of the object last.
+    std::atomic<std::uint64_t> pendingUse{0};
+
+    // Destroys an object whose destruction waited for pending draws (FlushPendingUse).
+    static void DestroyDeferred(Object* object) { object->Destroy(); }
 
 protected:
     explicit Object(const char* typeName);
@@ -89,9 +92,12 @@ private:
     const char* typeName;
 };
 
-// Executes the pending draws of the context whose pending serial is `serial`, if it still has
-// them (context.cpp): an object those draws use is about to go.
-void FlushPendingUse(std::uint64_t serial);
+// `object`, which the pending draws of the context whose pending serial is `serial` use, is
+// about to go (pipeline.cpp). On the thread that records those draws they are executed first
+// and false is returned: the object goes now. On any other thread the draws are left alone
+// (executing them there would race with the recording) and true is returned: the context
+// destroys the object once it has executed them. False too when they are no longer pending.
+bool FlushPendingUse(std::uint64_t serial, Object* object);
 
 // Looks up the object of the layer behind an interface pointer; null for null.
 Object* ObjectOf(const IUnknown* unknown);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <pthread.h>
 
@@ -606,7 +607,7 @@ void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bo
         const auto mark = [&](Object* o)
         {
             if (o)
-                o->pendingUse = pendingSerial;
+                o->pendingUse.store(pendingSerial, std::memory_order_relaxed);
         };
         const PipelineState& s = state;
         mark(s.vertexShader.Get());
@@ -683,7 +684,7 @@ bool DeviceContext::RecordFill(Texture2D* texture, bool depth, const void* texel
     if (wasPending && list.Size() == 1)
         EndPending(); // what came before (other targets) was executed
     BeginPending();
-    texture->pendingUse = pendingSerial;
+    texture->pendingUse.store(pendingSerial, std::memory_order_relaxed);
     return true;
 }
 
@@ -691,8 +692,10 @@ void DeviceContext::BeginPending()
 {
     if (pendingSerial != 0)
         return;
-    pendingSerial = pendingSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+    const std::uint64_t serial = pendingSerials.fetch_add(1, std::memory_order_relaxed) + 1;
     std::lock_guard<std::mutex> lock(pendingLock);
+    pendingSerial = serial;
+    pendingThread = std::this_thread::get_id();
     pendingContexts.push_back(this);
 }
 
@@ -700,22 +703,36 @@ void DeviceContext::EndPending()
 {
     if (pendingSerial == 0)
         return;
-    pendingSerial = 0;
-    std::lock_guard<std::mutex> lock(pendingLock);
-    pendingContexts.erase(std::find(pendingContexts.begin(), pendingContexts.end(), this));
+    std::vector<Object*> gone;
+    {
+        std::lock_guard<std::mutex> lock(pendingLock);
+        pendingSerial = 0;
+        pendingContexts.erase(std::find(pendingContexts.begin(), pendingContexts.end(), this));
+        gone.swap(doomed);
+    }
+    // The draws that read them are executed: what other threads let go of meanwhile goes now.
+    for (Object* object : gone)
+        Object::DestroyDeferred(object);
 }
 
-void FlushPendingUse(std::uint64_t serial)
+bool FlushPendingUse(std::uint64_t serial, Object* object)
 {
     DeviceContext* context = nullptr;
     {
         std::lock_guard<std::mutex> lock(pendingLock);
         for (DeviceContext* c : pendingContexts)
-            if (c->PendingSerial() == serial)
+            if (c->pendingSerial == serial)
                 context = c;
+        if (!context)
+            return false;
+        if (context->pendingThread != std::this_thread::get_id())
+        {
+            context->doomed.push_back(object);
+            return true;
+        }
     }
-    if (context)
-        context->FlushPending();
+    context->FlushPending();
+    return false;
 }
 
 std::size_t PendingDraws()

@@ -11,8 +11,12 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace d3dtest
 {
@@ -617,6 +621,121 @@ TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
     EXPECT_EQ(t::PendingDraws(), 50u);
     ReadBack(targets[0]);
     EXPECT_EQ(t::PendingDraws(), 0u);
+}
+
+// Releases, on a thread of its own, the objects handed to it, in the order they come.
+class Releaser
+{
+public:
+    Releaser() : thread_([this] { Loop(); }) {}
+    ~Releaser() { Finish(); }
+    void Hand(IUnknown* object)
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            queue_.push_back(object);
+        }
+        wake_.notify_one();
+    }
+    // Returns once everything handed over is released.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(lock_);
+        for (;;)
+        {
+            wake_.wait(lock, [&] { return done_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            IUnknown* object = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            object->Release();
+            lock.lock();
+        }
+    }
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<IUnknown*> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST_F(Deferred, AnObjectReleasedOnAnotherThreadGoesOnceItsDrawsAreExecutedOnTheirOwn)
+{
+    // A program may let go of an object on any thread. When draws still recorded read it,
+    // executing them on the releasing thread would race with the recording thread, which goes
+    // on adding draws to the same list: they stay with the recording thread, and the object
+    // goes once that thread has executed them. The frame is the one the same calls give on one
+    // thread (the sanitizers see any use of freed storage).
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's";
+    const std::uint32_t most = t::SetRasterThreads(~0u);
+    if (most < 2)
+        GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+
+    constexpr int kTextures = 12, kPerTexture = 25;
+    const auto frame = [&](std::uint32_t threads)
+    {
+        t::SetRasterThreads(threads);
+        BindAll(0);
+        const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
+        context->ClearRenderTargetView(rtvs[0], grey);
+        Releaser releaser;
+        for (int k = 0; k < kTextures; ++k)
+        {
+            Ptr<ID3D11Texture2D> own;
+            Ptr<ID3D11ShaderResourceView> ownView;
+            MakeSpriteTexture(100 + k, own, ownView);
+            const std::uint64_t id = t::ObjectId(own);
+            context->PSSetShaderResources(0, 1, &ownView.p);
+            for (int i = 0; i < kPerTexture; ++i)
+                DrawSprite(k * kPerTexture + i);
+            // Unbound, the texture is held by the program alone, and by the recorded draws.
+            context->PSSetShaderResources(0, 1, &view.p);
+            if (k == 0 && threads > 1)
+            {
+                // Let go of on the other thread while this one waits: the draws stay recorded
+                // and the texture stays until they are executed.
+                const std::size_t pending = t::PendingDraws();
+                EXPECT_GE(pending, std::size_t{kPerTexture});
+                std::thread([&] { ownView.Reset(), own.Reset(); }).join();
+                EXPECT_EQ(t::PendingDraws(), pending);
+                EXPECT_TRUE(t::IsAlive(id));
+                context->Flush();
+                EXPECT_FALSE(t::IsAlive(id));
+                continue;
+            }
+            // Let go of on the other thread while this one goes on recording.
+            releaser.Hand(ownView.p);
+            releaser.Hand(own.p);
+            ownView.p = nullptr;
+            own.p = nullptr;
+        }
+        for (int i = 0; i < kPerTexture; ++i)
+            DrawSprite(kTextures * kPerTexture + i);
+        releaser.Finish();
+        return ReadBack(targets[0]);
+    };
+    const Frame once = frame(1);
+    const std::size_t textures = t::LiveObjectCount("ID3D11Texture2D");
+    for (int round = 0; round < 4; ++round)
+    {
+        EXPECT_TRUE(frame(most) == once) << "round " << round;
+        // Every texture let go of is gone now that the draws are executed.
+        EXPECT_EQ(t::LiveObjectCount("ID3D11Texture2D"), textures) << "round " << round;
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@ packages=(
     # The GL executor and the side-by-side benchmark's OpenGL anchor: EGL without a surface on
     # Mesa's llvmpipe (the tests run the device and frame tests on it).
     libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
+    # Its frames straight to Wayland windows (libwayland-egl), tested under weston in Xvfb.
+    libwayland-dev weston
 )
 
 missing=()

@@ -82,6 +82,9 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
     // (before the first context only).
     if (mode != "software" && platform::WindowsWillBeX11())
         gl::PreferX11();
+    // With windows on Wayland, on the layer's own connection (there once a window is made).
+    if (void* connection = platform::WaylandDisplayOfWindows(); mode != "software" && connection)
+        gl::PreferWayland(connection);
 #endif
     if (mode == "opengl")
     {

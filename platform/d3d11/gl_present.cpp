@@ -36,16 +36,24 @@ bool SwapChain::PresentGl(Texture2D& back, bool vsync, bool& shown)
     if (!glWindowTried)
     {
         glWindowTried = true;
-        // Headless (or another window system than X11) there is nothing to present to.
-        if (!platform::WindowsAreX11())
+        // Headless (or another window system than X11 and Wayland) there is nothing to present
+        // to.
+        void* wayland =
+            platform::WindowsAreX11() ? nullptr : platform::WaylandSurfaceOf(desc.OutputWindow);
+        if (!platform::WindowsAreX11() && !wayland)
             return false;
         std::string why;
         // VEKO_GL_WINDOW_SURFACE=0 keeps to the read-back path (to compare, or to test it).
         const char* setting = std::getenv("VEKO_GL_WINDOW_SURFACE");
+        std::unique_ptr<gl::WindowSurface> surface;
         if (setting && std::strcmp(setting, "0") == 0)
             why = "VEKO_GL_WINDOW_SURFACE=0";
-        else if (auto surface =
-                     gl::WindowSurface::Create(platform::X11WindowOf(desc.OutputWindow), &why))
+        else if (wayland)
+            surface =
+                gl::WindowSurface::CreateOnWayland(wayland, back.Width(), back.Height(), &why);
+        else
+            surface = gl::WindowSurface::Create(platform::X11WindowOf(desc.OutputWindow), &why);
+        if (surface)
             glWindow = std::shared_ptr<gl::WindowSurface>(std::move(surface));
         if (!glWindow)
             OutputDebugStringA(("spryte: the GL executor cannot present to the window (" + why +

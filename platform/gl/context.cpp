@@ -32,6 +32,7 @@ struct State
     EGLContext context = EGL_NO_CONTEXT;
     EGLConfig config = EGL_NO_CONFIG_KHR;
     bool x11 = false;
+    bool wayland = false;
 };
 
 // A thread (other than the process's main thread, which ends with the process) that made the
@@ -56,6 +57,7 @@ std::mutex orphanLock;
 std::vector<GLuint> orphanTextures, orphanBuffers;
 std::atomic<bool> orphans{false};
 std::atomic<bool> preferX11{false};
+std::atomic<void*> preferWayland{nullptr};
 
 bool ClientExtension(const char* name)
 {
@@ -88,14 +90,11 @@ bool SoftwareRenderer(const std::string& renderer)
     return false;
 }
 
-// The X11 display on a connection of EGL's own (the window system's windows are named by ids
-// any connection can use), with a config for windows; false (nothing kept) when not possible.
-bool OpenX11(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay)
+// A display for windows: initialized, with an RGB config and surfaceless contexts; false
+// (nothing kept) when not. Windows usually have the screen's 24-bit visual; a config with alpha
+// would want a 32-bit one, which such a window cannot take.
+bool TakeWindowDisplay(State& s, EGLDisplay display)
 {
-    if (!getPlatformDisplay || !std::getenv("DISPLAY") ||
-        !(ClientExtension("EGL_KHR_platform_x11") || ClientExtension("EGL_EXT_platform_x11")))
-        return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
         return false;
@@ -119,8 +118,6 @@ bool OpenX11(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay)
         eglTerminate(display);
         return false;
     }
-    // Windows usually have the screen's 24-bit visual; a config with alpha would want a 32-bit
-    // one, which such a window cannot take.
     EGLConfig config = configs[0];
     for (EGLint i = count; i-- > 0;)
     {
@@ -132,8 +129,32 @@ bool OpenX11(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay)
     }
     s.display = display;
     s.config = config;
-    s.x11 = true;
     return true;
+}
+
+// The Wayland display on the window layer's own connection (a wl_surface belongs to the
+// connection that made it).
+bool OpenWayland(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay, void* connection)
+{
+    if (!getPlatformDisplay || !connection ||
+        !(ClientExtension("EGL_KHR_platform_wayland") ||
+          ClientExtension("EGL_EXT_platform_wayland")))
+        return false;
+    s.wayland =
+        TakeWindowDisplay(s, getPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, connection, nullptr));
+    return s.wayland;
+}
+
+// The X11 display on a connection of EGL's own (the window system's windows are named by ids
+// any connection can use), with a config for windows; false (nothing kept) when not possible.
+bool OpenX11(State& s, PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay)
+{
+    if (!getPlatformDisplay || !std::getenv("DISPLAY") ||
+        !(ClientExtension("EGL_KHR_platform_x11") || ClientExtension("EGL_EXT_platform_x11")))
+        return false;
+    s.x11 = TakeWindowDisplay(
+        s, getPlatformDisplay(EGL_PLATFORM_X11_KHR, EGL_DEFAULT_DISPLAY, nullptr));
+    return s.x11;
 }
 
 void Open(State& s)
@@ -144,7 +165,9 @@ void Open(State& s)
     {
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (preferX11.load())
+        if (void* connection = preferWayland.load())
+            OpenWayland(s, getPlatformDisplay, connection);
+        if (s.display == EGL_NO_DISPLAY && preferX11.load())
             OpenX11(s, getPlatformDisplay);
         if (s.display == EGL_NO_DISPLAY && getPlatformDisplay &&
             ClientExtension("EGL_MESA_platform_surfaceless"))
@@ -293,10 +316,15 @@ void PreferX11()
     preferX11.store(true);
 }
 
+void PreferWayland(void* connection)
+{
+    preferWayland.store(connection);
+}
+
 EglContext Egl()
 {
     State& s = Get();
-    return EglContext{s.display, s.context, s.config, s.info.ok && s.x11};
+    return EglContext{s.display, s.context, s.config, s.info.ok && s.x11, s.info.ok && s.wayland};
 }
 
 bool HasExtension(const char* name)

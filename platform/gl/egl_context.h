@@ -11,7 +11,8 @@ struct EglContext
     EGLDisplay display;
     EGLContext context;
     EGLConfig config;
-    bool x11; // made on the X11 display, with a config for windows
+    bool x11;     // made on the X11 display, with a config for windows
+    bool wayland; // made on the window layer's Wayland display, with a config for windows
 };
 EglContext Egl();
 

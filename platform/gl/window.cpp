@@ -1,4 +1,5 @@
-// Presenting straight to a window: an EGL window surface on the X11 window, the texture blitted
+// Presenting straight to a window: an EGL window surface on the X11 window (or on a Wayland
+// window's wl_surface, through a wl_egl_window of the frame's size), the texture blitted
 // onto it (flipped: the window's row 0 is at the bottom in GL, the texture's at the top) and the
 // buffers swapped. No texel goes through the processor.
 
@@ -7,6 +8,9 @@
 #include "gl/executor.h"
 
 #include <EGL/eglext.h>
+#if PLATFORM_GL_WAYLAND
+#include <wayland-egl.h>
+#endif
 
 #include <atomic>
 
@@ -49,6 +53,50 @@ std::unique_ptr<WindowSurface> WindowSurface::Create(unsigned long x11Window, st
     return made;
 }
 
+std::unique_ptr<WindowSurface> WindowSurface::CreateOnWayland(void* wlSurface, std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::string* why)
+{
+    const auto fail = [why](const char* reason)
+    {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
+#if PLATFORM_GL_WAYLAND
+    if (!Context().ok)
+        return fail("there is no GL context");
+    const EglContext egl = Egl();
+    if (!egl.wayland)
+        return fail("the GL context was made without the window layer's Wayland display");
+    if (!wlSurface || width == 0 || height == 0)
+        return fail("the window has no Wayland surface");
+    auto create = reinterpret_cast<PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC>(
+        eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT"));
+    if (!create)
+        return fail("EGL cannot make window surfaces on a platform display");
+    wl_egl_window* window =
+        wl_egl_window_create(static_cast<wl_surface*>(wlSurface), int(width), int(height));
+    if (!window)
+        return fail("no wl_egl_window on the window's surface");
+    EGLSurface surface = create(egl.display, egl.config, window, nullptr);
+    if (surface == EGL_NO_SURFACE)
+    {
+        wl_egl_window_destroy(window);
+        return fail("EGL refuses a window surface on the window");
+    }
+    std::unique_ptr<WindowSurface> made(new WindowSurface);
+    made->surface = surface;
+    made->waylandWindow = window;
+    made->waylandWidth = width;
+    made->waylandHeight = height;
+    return made;
+#else
+    (void)wlSurface, (void)width, (void)height;
+    return fail("this build has no Wayland EGL (libwayland-egl)");
+#endif
+}
+
 WindowSurface::~WindowSurface()
 {
     const EglContext egl = Egl();
@@ -57,13 +105,28 @@ WindowSurface::~WindowSurface()
     if (framebuffer && MakeCurrent())
         Fn().DeleteFramebuffers(1, &framebuffer);
     eglDestroySurface(egl.display, surface);
+#if PLATFORM_GL_WAYLAND
+    if (waylandWindow)
+        wl_egl_window_destroy(static_cast<wl_egl_window*>(waylandWindow));
+#endif
 }
 
 bool WindowSurface::Present(const Texture& texture, bool vsync)
 {
     const EglContext egl = Egl();
-    if (!texture.name || !texture.allocated ||
-        !eglMakeCurrent(egl.display, surface, surface, egl.context))
+    if (!texture.name || !texture.allocated)
+        return false;
+#if PLATFORM_GL_WAYLAND
+    // A Wayland window's contents take the frame's size (the compositor shows what it gets).
+    if (waylandWindow && (texture.width != waylandWidth || texture.height != waylandHeight))
+    {
+        wl_egl_window_resize(static_cast<wl_egl_window*>(waylandWindow), int(texture.width),
+                             int(texture.height), 0, 0);
+        waylandWidth = texture.width;
+        waylandHeight = texture.height;
+    }
+#endif
+    if (!eglMakeCurrent(egl.display, surface, surface, egl.context))
         return false;
     EGLint width = 0, height = 0;
     eglQuerySurface(egl.display, surface, EGL_WIDTH, &width);

@@ -386,6 +386,38 @@ public:
         return driver && std::strcmp(driver, "x11") == 0;
     }
 
+    void* WaylandSurface(Window& w) override
+    {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_Window* window = Native(w); window &&
+                                            SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+                                            info.subsystem == SDL_SYSWM_WAYLAND)
+            return info.info.wl.surface;
+#else
+        (void)w;
+#endif
+        return nullptr;
+    }
+
+    void* WaylandDisplay() override
+    {
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        // The connection is the video driver's, the same for every window.
+        for (const auto& [id, hwnd] : ids_)
+        {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_Window* window = SDL_GetWindowFromID(id);
+                window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+                info.subsystem == SDL_SYSWM_WAYLAND)
+                return info.info.wl.display;
+        }
+#endif
+        return nullptr;
+    }
+
     unsigned long X11Window(Window& w) override
     {
 #if defined(SDL_VIDEO_DRIVER_X11)

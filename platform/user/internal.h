@@ -101,6 +101,10 @@ public:
     virtual unsigned long X11Window(Window&) { return 0; }
     // Whether the windows are X11 windows.
     virtual bool OnX11() const { return false; }
+    // The window's Wayland surface (a wl_surface), null when it is not a Wayland window; the
+    // display connection (wl_display) of the layer's Wayland windows, null without one.
+    virtual void* WaylandSurface(Window&) { return nullptr; }
+    virtual void* WaylandDisplay() { return nullptr; }
     // The time between two vertical blanks of the window's display.
     virtual std::chrono::nanoseconds RefreshPeriod(Window& w) = 0;
 

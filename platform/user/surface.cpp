@@ -101,6 +101,18 @@ bool WindowsWillBeX11()
     return s.backend ? s.backend->OnX11() : user::BackendWouldBeX11();
 }
 
+void* WaylandDisplayOfWindows()
+{
+    user::State& s = user::StateAsIs();
+    return s.backend ? s.backend->WaylandDisplay() : nullptr;
+}
+
+void* WaylandSurfaceOf(HWND window)
+{
+    user::Window* w = user::LookupWindow(window);
+    return w ? user::GetBackend().WaylandSurface(*w) : nullptr;
+}
+
 unsigned long X11WindowOf(HWND window)
 {
     user::Window* w = user::LookupWindow(window);

@@ -43,6 +43,10 @@ WINAPI_EXPORT bool WindowsWillBeX11();
 // For a swap chain that shows its frames itself (GL on the window): the X11 window id of the
 // window, 0 when it has none (headless, another window system).
 WINAPI_EXPORT unsigned long X11WindowOf(HWND window);
+// The same on Wayland: the wl_display connection of the layer's Wayland windows (null before
+// the first is made, or not on Wayland), and a window's wl_surface (null when it has none).
+WINAPI_EXPORT void* WaylandDisplayOfWindows();
+WINAPI_EXPORT void* WaylandSurfaceOf(HWND window);
 // Everything PresentToWindow does for a frame the caller showed itself: the wait for the
 // vertical blank, the present count and the input scheduled after it. False when the window
 // is gone.

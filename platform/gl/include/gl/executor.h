@@ -167,6 +167,9 @@ std::uint64_t ReadbackCount();
 // own), so that it can present to X11 windows. Only the context made after the call is
 // affected; without the X11 platform in EGL it is made as before.
 void PreferX11();
+// Asks the same for the window layer's Wayland display connection (a wl_display, made by the
+// layer with its first window): taken before the X11 display when given.
+void PreferWayland(void* connection);
 
 // An EGL window surface on an X11 window, for the process's context. Destroy it before the
 // window goes.
@@ -179,6 +182,10 @@ public:
     // Null, with the reason in `why`, when the context is not on the X11 display or EGL
     // refuses the window.
     static std::unique_ptr<WindowSurface> Create(unsigned long x11Window, std::string* why);
+    // The same on a Wayland window's wl_surface (of the connection PreferWayland named), the
+    // window's contents `width` x `height` (made again at a present of another size).
+    static std::unique_ptr<WindowSurface> CreateOnWayland(void* wlSurface, std::uint32_t width,
+                                                          std::uint32_t height, std::string* why);
     // Shows the texture's texels over the whole window (row 0 at the top, scaled when the sizes
     // differ) and swaps, waiting for the display with `vsync`. False when GL fails.
     bool Present(const Texture& texture, bool vsync);
@@ -186,6 +193,8 @@ public:
 private:
     WindowSurface() = default;
     void* surface = nullptr;
+    void* waylandWindow = nullptr; // a wl_egl_window, on Wayland
+    std::uint32_t waylandWidth = 0, waylandHeight = 0;
     unsigned framebuffer = 0;
     int interval = -1;
 };

@@ -1,0 +1,223 @@
+// The GL executor on a Wayland window: a Wayland compositor (weston, nested in an Xvfb server
+// on its X11 backend, so that its output can be read back from the X server) runs the window
+// layer's SDL2 Wayland driver; the frames must go from GL straight to the window's wl_surface
+// (an EGL window surface on a wl_egl_window) and reach the compositor's output, none read back.
+// Skips where weston or Xvfb is missing.
+
+#include <spryte/testing/d3d11_testing.h>
+#include <spryte/testing/debug_output.h>
+#include <spryte/testing/surface.h>
+#include <spryte/testing/user_testing.h>
+#include <spryte/Platform.h>
+#include <spryte/winapi/d3d11.h>
+#include <spryte/winapi/dxgi.h>
+
+#include "xvfb_server.h"
+
+#include <gtest/gtest.h>
+// After the test framework: Xlib defines short macro names such as None and Bool.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+namespace t = platform::d3d11_testing;
+
+constexpr UINT kWidth = 160, kHeight = 100;
+
+int IgnoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// weston on the X11 backend of `display`, its socket `socket` in `runtime`; false when it does
+// not start (no server is left running then).
+bool StartWeston(const std::string& display, const std::string& runtime, const std::string& socket,
+                 pid_t& weston)
+{
+    std::vector<std::string> env = {"DISPLAY=" + display, "XDG_RUNTIME_DIR=" + runtime,
+                                    "HOME=" + runtime, "PATH=/usr/bin:/bin"};
+    std::vector<std::string> args = {"weston",        "--backend=x11-backend.so",
+                                     "--use-pixman",  "--socket=" + socket,
+                                     "--idle-time=0", "--width=640",
+                                     "--height=480"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&weston, "weston", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return false;
+    // Ready once its socket is there.
+    for (int i = 0; i < 100; ++i)
+    {
+        if (std::filesystem::exists(runtime + "/" + socket))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(weston, SIGKILL);
+    waitpid(weston, nullptr, 0);
+    return false;
+}
+
+// Pixels of the X server's screen that show pure blue.
+long BluePixels(Display* x)
+{
+    XWindowAttributes root{};
+    XGetWindowAttributes(x, DefaultRootWindow(x), &root);
+    XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, unsigned(root.width),
+                              unsigned(root.height), AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    long blue = 0;
+    for (int y = 0; y < root.height; ++y)
+        for (int xx = 0; xx < root.width; ++xx)
+        {
+            const unsigned long pixel = XGetPixel(image, xx, y);
+            blue += (pixel & image->blue_mask) == image->blue_mask &&
+                    (pixel & (image->red_mask | image->green_mask)) == 0;
+        }
+    XDestroyImage(image);
+    return blue;
+}
+
+TEST(GlWayland, FramesGoStraightToAWaylandWindow)
+{
+    pid_t xvfb = 0, weston = 0;
+    std::string display;
+    if (!testsupport::StartXvfb("800x600x24", {"-noreset"}, xvfb, display))
+        GTEST_SKIP() << "no Xvfb server could be started";
+    const std::string runtime = ::testing::TempDir() + "gl_wayland_" + std::to_string(getpid());
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const std::string socket = "spryte-wayland";
+    const auto stopServers = [&]
+    {
+        if (weston > 0)
+        {
+            kill(weston, SIGTERM);
+            waitpid(weston, nullptr, 0);
+        }
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+        std::error_code ignored;
+        std::filesystem::remove_all(runtime, ignored);
+    };
+    if (!StartWeston(display, runtime, socket, weston))
+    {
+        weston = 0;
+        stopServers();
+        GTEST_SKIP() << "weston (a Wayland compositor) is not installed or does not start";
+    }
+    // The window layer on Wayland only.
+    unsetenv("DISPLAY");
+    unsetenv("VEKO_PLATFORM_HEADLESS");
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    setenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0", 1);
+    ASSERT_TRUE(platform::testing::ResetUserLayer(platform::testing::WindowBackend::Sdl));
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "WaylandWindow";
+    ASSERT_TRUE(RegisterClassExA(&wc));
+    RECT r{0, 0, LONG(kWidth), LONG(kHeight)};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND hwnd = CreateWindowExA(0, "WaylandWindow", "wayland", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+    ASSERT_FALSE(platform::WindowsAreX11());
+    ASSERT_NE(platform::WaylandSurfaceOf(hwnd), nullptr);
+
+    std::string debugText;
+    const int listener = platform::AddDebugListener(
+        [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &debugText);
+    setenv("VEKO_DEVICE", "opengl", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    DXGI_SWAP_CHAIN_DESC sd{};
+    sd.BufferDesc = {kWidth,
+                     kHeight,
+                     {60, 1},
+                     DXGI_FORMAT_R8G8B8A8_UNORM,
+                     DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
+                     DXGI_MODE_SCALING_UNSPECIFIED};
+    sd.SampleDesc = {1, 0};
+    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    sd.BufferCount = 2;
+    sd.OutputWindow = hwnd;
+    sd.Windowed = TRUE;
+    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    IDXGISwapChain* chain = nullptr;
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+    ASSERT_EQ(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &level,
+                                            1, D3D11_SDK_VERSION, &sd, &chain, &device, nullptr,
+                                            &context),
+              S_OK);
+    unsetenv("VEKO_DEVICE");
+    ASSERT_STREQ(t::DeviceExecutor(device), "opengl");
+    ID3D11Texture2D* back = nullptr;
+    ASSERT_EQ(chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back)), S_OK);
+    ID3D11RenderTargetView* rtv = nullptr;
+    ASSERT_EQ(device->CreateRenderTargetView(back, nullptr, &rtv), S_OK);
+
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler(IgnoreXErrors);
+    const std::uint64_t readbacks = t::GlReadbackCount();
+    const std::uint64_t direct = t::GlWindowPresentCount();
+    int frames = 0;
+    long blue = 0;
+    // At least four frames; the compositor's output then shows the window's blue.
+    for (int attempt = 0; attempt < 60 && (blue < long(kWidth * kHeight) || frames < 4);
+         ++attempt, ++frames)
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        const float colour[4] = {0, 0, 1, 1};
+        context->ClearRenderTargetView(rtv, colour);
+        EXPECT_EQ(chain->Present(1, 0), S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        blue = BluePixels(x);
+    }
+    EXPECT_GE(blue, long(kWidth * kHeight)) << "the compositor does not show the GL frame";
+    EXPECT_EQ(t::GlWindowPresentCount() - direct, std::uint64_t(frames))
+        << "frames did not go from GL to the window";
+    EXPECT_EQ(t::GlReadbackCount(), readbacks) << "a presented frame was read back";
+    EXPECT_EQ(debugText.find("cannot present to the window"), std::string::npos) << debugText;
+    platform::RemoveDebugListener(listener);
+
+    XCloseDisplay(x);
+    rtv->Release();
+    back->Release();
+    chain->Release(); // the window surface goes before the window
+    context->Release();
+    device->Release();
+    DestroyWindow(hwnd);
+    EXPECT_EQ(t::LiveObjectCount(), 0u);
+    EXPECT_EQ(t::GlErrorCount(), 0u);
+    platform::testing::ResetUserLayer(platform::testing::WindowBackend::Headless);
+    stopServers();
+}
+
+} // namespace

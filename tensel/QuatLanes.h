@@ -8,6 +8,10 @@
 #include "Simd.h"
 #include "SimdOps.h"
 
+#if defined(TENSEL_SSE2) && defined(__SSE4_1__)
+#include <smmintrin.h>
+#endif
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -171,13 +175,35 @@ inline float& Ref(Simd4& a, int lane)
 // Quaternion product q * p (q applies first):
 //   x = qx pw + px qw + (qz py - qy pz)     y = qy pw + py qw + (qx pz - qz px)
 //   z = qz pw + pz qw + (qy px - qx py)     w = qw pw - (qx px + qy py + qz pz)
+// w's sum is a chain of three steps, the vector part's a tree of two, so no one sequence of
+// lane operations computes both: w is worked beside the vector part and joined to it at the
+// end. Every component gets the rule's operations in the rule's order, so the result is the
+// rule's bit for bit, signed zeros, infinities and NaN included, in every build.
+#if defined(TENSEL_SSE2) && defined(__SSE4_1__)
+// A caller's build with SSE4.1 (the library itself stays SSE2; both give the same bits): the
+// lanes stay in storage order, so q needs no shuffle and lane 3 joins in one blend. Lane 3 of
+// the four products holds ww, zz, xx and yy; the cross terms' minus sign rides on the shuffled
+// p (-(a b) = a (-b) exactly, and c + (-d) is c - d), so that one sum gives both the cross
+// terms and xx + yy. Seven shuffles, four multiplications, one sign flip, five sums, one blend.
+inline Simd4 QuatProduct(Simd4 q, Simd4 p)
+{
+    const Simd4 a = Mul(q, Swz<3, 3, 3, 3>(p));                  // q pw; ww
+    const Simd4 b = Mul(Swz<3, 3, 3, 2>(q), Swz<0, 1, 2, 2>(p)); // qw p; zz
+    const Simd4 c = Mul(Swz<2, 0, 1, 0>(q), Swz<1, 2, 0, 0>(p)); // qz py, qx pz, qy px; xx
+    const Simd4 d =
+        Mul(Swz<1, 2, 0, 1>(q), NegXYZ(Swz<2, 0, 1, 1>(p))); // -qy pz, -qz px, -qx py; yy
+    const Simd4 cd = Add(c, d);
+    const Simd4 vector = Add(Add(a, b), cd);
+    const Simd4 real = Sub(a, Add(cd, b));
+    return _mm_blend_ps(vector, real, 8);
+}
+#else
 // Worked in the lane order (w, x, y, z): lane 0 of the four product vectors holds the four
 // products w needs (xx, yy, zz, ww), so eight shuffles and four multiplications give all
 // sixteen terms. The vector part is (a + b) + (c - d) in lanes 1..3; w's longer chain reuses
 // a + b: ww - ((xx + yy) + zz). One move takes w into lane 0 and one shuffle puts the lanes
-// in storage order (measured faster than merging lane 3 with bit masks). Every component
-// gets the rule's operations in the rule's order, so the result is the rule's bit for bit,
-// signed zeros, infinities and NaN included.
+// in storage order: nineteen lane operations. The storage-order form above needs as many in
+// SSE2, where joining lane 3 takes two shuffles (three operations with bit masks).
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
     const Simd4 a = Mul(Swz<0, 0, 1, 2>(q), Swz<0, 3, 3, 3>(p)); // xx, q pw
@@ -189,6 +215,7 @@ inline Simd4 QuatProduct(Simd4 q, Simd4 p)
     const Simd4 real = Sub(d, Add(ab, c));
     return Swz<1, 2, 3, 0>(Lane0From(vector, real));
 }
+#endif
 
 // The branch of the matrix-to-quaternion conversion for each set of its four tests
 // (bit 0 tr > 0, bit 1 m0 > m5, bit 2 m0 > m10, bit 3 m5 > m10): 0 when tr > 0, else 1 when

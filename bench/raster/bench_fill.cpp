@@ -53,15 +53,16 @@ struct Scene
     // Quads of `side` pixels tiling the target: one frame's worth of pixels per Frame().
     std::uint32_t side, across, down;
 
-    Scene(bool textured, std::uint32_t filter, std::uint32_t quadSide)
+    Scene(bool textured, std::uint32_t filter, std::uint32_t quadSide,
+          std::uint32_t textureSide = kTexture)
         : side(quadSide), across(kWidth / quadSide), down(kHeight / quadSide)
     {
         vs = textured ? Load(bench_shaders::sprite_vs, bench_shaders::sprite_vs_size)
                       : Load(bench_shaders::transform_vs, bench_shaders::transform_vs_size);
         ps = textured ? Load(bench_shaders::sprite_ps, bench_shaders::sprite_ps_size)
                       : Load(bench_shaders::flat_ps, bench_shaders::flat_ps_size);
-        texels.resize(kTexture * kTexture * 4);
-        for (std::uint32_t i = 0; i < kTexture * kTexture; ++i)
+        texels.resize(textureSide * textureSide * 4);
+        for (std::uint32_t i = 0; i < textureSide * textureSide; ++i)
         {
             texels[i * 4 + 0] = static_cast<std::uint8_t>(i * 7);
             texels[i * 4 + 1] = static_cast<std::uint8_t>(i >> 3);
@@ -101,7 +102,7 @@ struct Scene
         s.vs.constantBuffers[2] = cb(world, 64);
         s.vs.constantBuffers[3] = cb(uvMatrix, 64);
         s.ps.constantBuffers[4] = cb(colour, 16);
-        s.ps.textures[0] = {texels.data(), kTexture, kTexture, kTexture * 4,
+        s.ps.textures[0] = {texels.data(), textureSide, textureSide, textureSide * 4,
                             raster::format::R8G8B8A8_UNORM};
         s.ps.samplers[0].filter = filter;
         s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1; // wrap
@@ -218,6 +219,25 @@ void BM_TurnedSprites32(benchmark::State& st)
     raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
     st.counters["threads"] = raster::MaxThreads();
     Scene scene(true, 0x15, 32);
+    const TurnedPlaces places = MakeTurnedPlaces();
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            PlaceTurned(scene, p);
+            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+        }
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same frame with the texture of the side-by-side scene and the engine's sprites, 32 x 32
+// texels (the kernels read a texture this small from registers).
+void BM_TurnedSprites32SmallTexture(benchmark::State& st)
+{
+    raster::SetMaxThreads(1);
+    Scene scene(true, 0x15, 32, 32);
     const TurnedPlaces places = MakeTurnedPlaces();
     for (auto _ : st)
     {
@@ -372,6 +392,7 @@ BENCHMARK(BM_TurnedSprites32Deferred)
     ->ArgName("threads")
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurnedSprites32SmallTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TinySprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OffscreenSprite)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_WireCircle)

@@ -32,11 +32,13 @@ bool Runs(KernelTarget target)
     case KernelTarget::Sse2:
         return true; // the x86-64 baseline
     case KernelTarget::Avx2:
-        return __builtin_cpu_supports("avx2");
+        // The kernels divide with fused multiply-adds.
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case KernelTarget::Avx512:
         // The kernels use the 256-bit forms of masked loads and stores, and mask moves.
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+               __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512dq");
     default:
         return false;
     }

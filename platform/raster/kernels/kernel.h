@@ -91,25 +91,16 @@ struct KernelPlane
     bool perspective;
 };
 
-// Chunks (a row of a 4 x 2 block, a block, or two blocks, by the lane count) are shaded this
-// many at a time, each operation on all of them before the next: one chunk's operations form
-// a long chain of dependent steps (a sampled colour takes about twice as long as the chunk's
-// share of the core), so shading one at a time leaves most of the core idle.
+// Chunks of pixels (one lane each) are shaded this many at a time, each operation on all of
+// them before the next: one chunk's operations form a long chain of dependent steps (a
+// sampled colour takes about twice as long as the chunk's share of the core), so shading one
+// at a time leaves most of the core idle.
 inline constexpr std::uint32_t kKernelGroup = 4;
 
-// Bytes of the value slots a kernel works in: kMaxKernelValues lane vectors of the widest
-// instruction set for each chunk of a group, to be 64-byte aligned.
-inline constexpr std::uint32_t kKernelValueBytes = kKernelGroup * kMaxKernelValues * 64;
-
-// A chunk waiting for the rest of its group: where its rows start in the target, its first
-// column, its covered lanes (bit l: lane l) and the pixel offsets of its first row.
-struct KernelChunk
-{
-    std::uint8_t* row[2];
-    std::int32_t x;
-    std::uint32_t live;
-    float row0, fy; // the chunk's first row within the pair, the pair's fy (KernelRows)
-};
+// Bytes a kernel works in (KernelTriangle::values): the value slots, kMaxKernelValues lane
+// vectors of the widest instruction set for each chunk of a group, and the group's chunks;
+// to be 64-byte aligned.
+inline constexpr std::uint32_t kKernelValueBytes = (kKernelGroup * kMaxKernelValues + 96) * 64;
 
 struct KernelTriangle
 {
@@ -122,8 +113,7 @@ struct KernelTriangle
     void* values; // kKernelValueBytes
     std::uint8_t varying[kMaxKernelInputs];
     std::uint32_t varyingCount;
-    // Chunks of this triangle's spans not shaded yet (KernelSet::flush shades them).
-    KernelChunk pending[kKernelGroup];
+    // Chunks of this triangle's spans taken and not shaded yet (KernelSet::flush shades them).
     std::uint32_t pendingCount;
 };
 
@@ -148,6 +138,9 @@ using SampleFn = void (*)(const KernelSampler& s, bool linear, const float* u, c
                           int n, float* out);
 using ShadeFn = void (*)(const float* colour, const std::uint32_t* old, int n, bool blend,
                          bool bgra, std::uint32_t* out);
+// For tests: a[i] / 255 (sum false) or a[i] / (255 x 65536) (sum true) as the kernels divide
+// the bytes they unpack and the sampler's sums.
+using QuotientFn = void (*)(const float* a, int n, bool sum, float* out);
 
 struct KernelSet
 {
@@ -158,6 +151,7 @@ struct KernelSet
     FlushFn flush[2][2]; // once per triangle, after its spans
     SampleFn sample;
     ShadeFn shade;
+    QuotientFn quotient;
 };
 
 // The instruction sets kernels are built for, widest last.

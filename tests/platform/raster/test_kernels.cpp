@@ -122,6 +122,30 @@ TEST(Kernels, SamplingMatchesTheGeneralSamplerBitForBit)
     EXPECT_GT(compared, 10000);
 }
 
+// The kernels divide by 255 (the bytes they unpack) and by 255 x 65536 (the sampler's sums,
+// integers up to 65280 x 256) with a multiplication and a correction where the machine has
+// fused multiply-adds: every input they can divide gives the division's bits.
+TEST(Kernels, QuotientsMatchTheDivisionForEveryInputTheKernelsDivide)
+{
+    constexpr int kSums = 65280 * 256 + 1, kBytes = 256;
+    std::vector<float> in(kSums), out(kSums);
+    for (int i = 0; i < kSums; ++i)
+        in[i] = static_cast<float>(i);
+    for (auto t : Targets())
+    {
+        const kernels::KernelSet& k = *kernels::KernelsFor(t);
+        k.quotient(in.data(), kBytes, false, out.data());
+        for (int i = 0; i < kBytes; ++i)
+            ASSERT_EQ(Bits(out[i]), Bits(in[i] / 255.0f)) << k.name << " byte " << i;
+        k.quotient(in.data(), kSums, true, out.data());
+        int wrong = 0, first = -1;
+        for (int i = 0; i < kSums; ++i)
+            if (Bits(out[i]) != Bits(in[i] / 16711680.0f) && wrong++ == 0)
+                first = i;
+        EXPECT_EQ(wrong, 0) << k.name << ", first at the sum " << first;
+    }
+}
+
 TEST(Kernels, OutputMergerMatchesTheGeneralBlendBitForBit)
 {
     const auto targets = Targets();
@@ -314,9 +338,11 @@ TEST(Kernels, DrawsMatchTheGeneralPathBitForBit)
     // vertices carrying NaN, infinite or huge texture coordinates.
     std::uniform_real_distribution<float> pos(-1.3f, 1.3f), w(0.5f, 2.0f), uv(-1.5f, 2.5f),
         col(-0.1f, 1.1f);
-    constexpr int kVertices = 3 * 60;
+    // Then slivers and specks: rows of one or two pixels, so that a chunk gathers pixels from
+    // many rows.
+    constexpr int kRandom = 3 * 60, kVertices = kRandom + 3 * 10;
     std::vector<float> vertices;
-    for (int i = 0; i < kVertices; ++i)
+    for (int i = 0; i < kRandom; ++i)
     {
         const float ww = i < 18 ? 1.0f : w(rng);
         const float scale = i < 18 ? 1.0f : i % 9 < 3 ? 0.15f : 0.6f; // big, then small ones
@@ -340,6 +366,20 @@ TEST(Kernels, DrawsMatchTheGeneralPathBitForBit)
             v[6] = -3e9f;
         vertices.insert(vertices.end(), v, v + 12);
     }
+    const float slivers[10][6] = {
+        {-0.9f, -0.95f, 0.9f, 0.9f, 0.87f, 0.95f},  {-0.95f, 0.9f, -0.9f, -0.9f, -0.93f, 0.9f},
+        {-1.0f, 0.1f, 1.0f, 0.12f, -1.0f, 0.13f},   {0.2f, -1.0f, 0.25f, 1.0f, 0.22f, -1.0f},
+        {0.5f, 0.5f, 0.52f, 0.51f, 0.5f, 0.53f},    {-0.3f, -0.3f, 0.6f, 0.1f, -0.29f, -0.28f},
+        {-0.7f, 0.7f, -0.69f, -0.8f, -0.68f, 0.7f}, {0.01f, 0.01f, 0.03f, 0.01f, 0.01f, 0.04f},
+        {-1.2f, -1.2f, 1.2f, 1.1f, 1.1f, 1.2f},     {0.9f, -0.9f, -0.9f, 0.85f, -0.88f, 0.9f},
+    };
+    for (const auto& t : slivers)
+        for (int k = 0; k < 3; ++k)
+        {
+            const float v[12] = {t[2 * k], t[2 * k + 1], 0.5f,     1.0f,     uv(rng),  uv(rng),
+                                 uv(rng),  uv(rng),      col(rng), col(rng), col(rng), col(rng)};
+            vertices.insert(vertices.end(), v, v + 12);
+        }
     std::vector<std::uint8_t> texels(64 * 64 * 4), texels2(7 * 5 * 4);
     for (auto& b : texels)
         b = static_cast<std::uint8_t>(rng());

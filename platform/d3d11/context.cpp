@@ -107,6 +107,7 @@ DeviceContext::DeviceContext(Device* owner)
     : Child<ID3D11DeviceContext>("ID3D11DeviceContext", owner)
 {
     StartUnreferenced(); // the device owns its context; GetImmediateContext hands out references
+    WatchCounts();       // its device decides when it goes
 }
 
 bool DeviceContext::Answers(REFIID riid) const
@@ -114,7 +115,7 @@ bool DeviceContext::Answers(REFIID riid) const
     return riid == IID_ID3D11DeviceContext || riid == IID_ID3D11DeviceChild;
 }
 
-void DeviceContext::CheckLifetime()
+void DeviceContext::CheckLifetime(bool)
 {
     OwnerDevice()->ContextLifetimeChanged();
 }

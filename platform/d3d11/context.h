@@ -215,7 +215,7 @@ public:
 
 protected:
     bool Answers(REFIID riid) const override;
-    void CheckLifetime() override; // the device decides when its context goes
+    void CheckLifetime(bool noneLeft) override; // the device decides when its context goes
 
 private:
     // Brings the cache up to date with `state` and hands the draw to the rasterizer, or

@@ -53,6 +53,7 @@ Device::Device(D3D_FEATURE_LEVEL level, UINT flags)
     : Com<ID3D11Device>("ID3D11Device"), featureLevel(level), creationFlags(flags),
       context(new DeviceContext(this))
 {
+    WatchCounts();
 }
 
 Device::~Device() = default;
@@ -62,7 +63,7 @@ bool Device::Answers(REFIID riid) const
     return riid == IID_ID3D11Device;
 }
 
-void Device::CheckLifetime()
+void Device::CheckLifetime(bool)
 {
     if (inTeardown)
         return;

@@ -65,7 +65,7 @@ public:
     // Largest texture side at this feature level.
     UINT MaxTextureDimension() const;
     // Called by the context when its program references changed.
-    void ContextLifetimeChanged() { CheckLifetime(); }
+    void ContextLifetimeChanged() { CheckLifetime(false); }
 
     // State objects are shared as on the platform: creating a state equal to a live one gives
     // that object with one more reference. States register here and leave when destroyed.
@@ -78,7 +78,8 @@ public:
 
 protected:
     bool Answers(REFIID riid) const override;
-    void CheckLifetime() override;
+    // Looks at its own counts and its context's (`noneLeft` aside).
+    void CheckLifetime(bool noneLeft) override;
 
 private:
     ~Device() override;

@@ -157,15 +157,16 @@ Object::~Object()
 
 ULONG Object::AddRefPublic()
 {
-    return ++publicRefs;
+    return static_cast<ULONG>((refs.fetch_add(kPublicRef) + kPublicRef) >> 32);
 }
 
 ULONG Object::ReleasePublic()
 {
-    ULONG current = publicRefs.load();
+    const bool watches = watchesCounts; // read before the change (see below)
+    std::uint64_t current = refs.load();
     while (true)
     {
-        if (current == 0)
+        if ((current >> 32) == 0)
         {
             Registry& r = TheRegistry();
             {
@@ -180,31 +181,34 @@ ULONG Object::ReleasePublic()
             OutputDebugStringA(text);
             return 0;
         }
-        if (publicRefs.compare_exchange_weak(current, current - 1))
+        if (refs.compare_exchange_weak(current, current - kPublicRef))
             break;
     }
-    const ULONG now = current - 1;
-    if (now == 0)
-        CheckLifetime();
-    return now;
+    const std::uint64_t now = current - kPublicRef;
+    const auto publicNow = static_cast<ULONG>(now >> 32);
+    // Unless the object watches its counts, it is not touched again unless this change left
+    // no reference: another thread may destroy it as soon as the count has changed.
+    if (publicNow == 0 && (now == 0 || watches))
+        CheckLifetime(now == 0);
+    return publicNow;
 }
 
 void Object::AddRefInternal()
 {
-    ++internalRefs;
+    refs.fetch_add(1);
 }
 
 void Object::ReleaseInternal()
 {
-    --internalRefs;
-    // Checked at every count, not only at zero: the device waits for the one reference its
-    // own context holds.
-    CheckLifetime();
+    const bool watches = watchesCounts; // read before the change, as in ReleasePublic
+    const std::uint64_t now = refs.fetch_sub(1) - 1;
+    if (now == 0 || watches)
+        CheckLifetime(now == 0);
 }
 
-void Object::CheckLifetime()
+void Object::CheckLifetime(bool noneLeft)
 {
-    if (publicRefs.load() != 0 || internalRefs.load() != 0)
+    if (!noneLeft)
         return;
     // Draws not executed yet that use this object finish first, or, when they are another
     // thread's, the object goes once that thread has executed them.

@@ -56,8 +56,8 @@ public:
     void AddRefInternal();
     void ReleaseInternal();
 
-    ULONG PublicRefs() const { return publicRefs.load(); }
-    ULONG InternalRefs() const { return internalRefs.load(); }
+    ULONG PublicRefs() const { return static_cast<ULONG>(refs.load() >> 32); }
+    ULONG InternalRefs() const { return static_cast<ULONG>(refs.load()); }
     std::uint64_t Id() const { return id; }
     const char* TypeName() const { return typeName; }
     std::string DebugName() const { return privateData.DebugName(); }
@@ -78,16 +78,25 @@ protected:
     explicit Object(const char* typeName);
     virtual ~Object();
 
-    // Called whenever a count changed and might allow destruction; the default destroys the
-    // object when both counts are zero. The device overrides it to take its context along.
-    virtual void CheckLifetime();
+    // Called when a release left no reference of either kind (`noneLeft`), and at every
+    // release for objects that watch their counts (WatchCounts). The default destroys the object
+    // then: of threads that let go of its last references at the same time, only the one whose
+    // change took both counts to zero sees it. The device overrides it to take its context along.
+    virtual void CheckLifetime(bool noneLeft);
     void Destroy() { delete this; }
     // For objects that come into being without a program reference (the immediate context).
-    void StartUnreferenced() { publicRefs = 0; }
+    void StartUnreferenced() { refs = 0; }
+    // CheckLifetime is called at every release of a count, not only when none is left: the
+    // device waits for the one reference its own context holds (set by the device and its
+    // context as they are made).
+    void WatchCounts() { watchesCounts = true; }
 
 private:
-    std::atomic<ULONG> publicRefs{1};
-    std::atomic<ULONG> internalRefs{0};
+    // Both counts in one word (program references in the upper half), so that every change
+    // sees the other count as it is at that moment.
+    static constexpr std::uint64_t kPublicRef = std::uint64_t{1} << 32;
+    std::atomic<std::uint64_t> refs{kPublicRef};
+    bool watchesCounts = false;
     std::uint64_t id;
     const char* typeName;
 };

@@ -2,6 +2,9 @@
 
 #include "d3d_fixture.h"
 
+#include <atomic>
+#include <thread>
+
 namespace d3dtest
 {
 namespace
@@ -100,6 +103,55 @@ TEST_F(Lifetime, BoundObjectsLiveUntilUnbound)
 
     context->RSSetState(nullptr);
     EXPECT_FALSE(t::IsAlive(id));
+}
+
+TEST_F(Lifetime, TwoThreadsLettingGoOfTheLastReferencesTogetherDestroyTheObjectOnce)
+{
+    // The program releases a bound buffer on one thread while the context unbinds it on
+    // another, both at once after meeting: each of the two lets go of the last reference of
+    // its kind. Exactly one of them may destroy the buffer (the sanitizers see a second
+    // destruction; without them the heap usually does).
+    constexpr int kRounds = 10000;
+    // Spins a while (the two threads meet within nanoseconds), then lets others run (a busy
+    // machine may have no core for the other thread).
+    const auto waitFor = [](const std::atomic<int>& value, int round)
+    {
+        for (int spins = 0; value.load() != round; ++spins)
+            if (spins > 2000)
+                std::this_thread::yield();
+    };
+    const D3D11_BUFFER_DESC desc = BufferDesc(16, D3D11_BIND_CONSTANT_BUFFER);
+    const std::size_t before = t::LiveObjectCount("ID3D11Buffer");
+    std::atomic<ID3D11Buffer*> handed{nullptr};
+    std::atomic<int> ready{-1}, met{-1}, done{-1};
+    std::thread releaser(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                waitFor(ready, round);
+                ID3D11Buffer* b = handed.load();
+                met.store(round);
+                if (b)
+                    b->Release();
+                done.store(round);
+            }
+        });
+    ID3D11Buffer* const none = nullptr;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        ID3D11Buffer* buffer = nullptr;
+        EXPECT_EQ(device->CreateBuffer(&desc, nullptr, &buffer), S_OK); // the thread is joined
+        context->VSSetConstantBuffers(0, 1, &buffer);
+        handed.store(buffer);
+        ready.store(round);
+        waitFor(met, round);
+        context->VSSetConstantBuffers(0, 1, &none);
+        waitFor(done, round);
+    }
+    releaser.join();
+    EXPECT_EQ(t::LiveObjectCount("ID3D11Buffer"), before);
+    EXPECT_EQ(t::OverReleaseCount(), 0u);
 }
 
 TEST_F(Lifetime, TheDeviceWaitsForItsLastChild)

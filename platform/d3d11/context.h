@@ -261,6 +261,8 @@ public:
     // Presenting from GL (gl_present.cpp): the GL copy of `back` is shown on `surface` (a
     // gl::WindowSurface) without reading it back. False when GL cannot show it.
     bool PresentGl(Texture2D* back, void* surface, bool vsync);
+    // Whether the GL executor can work on the calling thread (reported for `method` if not).
+    bool GlOnThisThread(const char* method);
 
 private:
     // NewContents for the context's own updates, from a block of its own (the thread-local

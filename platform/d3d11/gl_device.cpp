@@ -492,10 +492,15 @@ void DeviceContext::LeaveGlThread()
         gl::LeaveThread();
 }
 
+bool DeviceContext::GlOnThisThread(const char* method)
+{
+    return GlHere(method);
+}
+
 bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)
 {
     // The back buffer goes from its GL copy to the window; its bytes are not read back.
-    if (back->pixels.empty() || !GlHere("IDXGISwapChain::Present"))
+    if (back->pixels.empty())
         return false;
     gl::Texture* copy = GlCopy(back);
     return static_cast<gl::WindowSurface*>(surface)->Present(*copy, vsync);
@@ -538,6 +543,11 @@ bool SyncFromGl(Texture2D&, bool, const char*)
 }
 
 void DeviceContext::LeaveGlThread() {}
+
+bool DeviceContext::GlOnThisThread(const char*)
+{
+    return false;
+}
 
 #endif
 

@@ -67,6 +67,13 @@ bool SwapChain::PresentGl(Texture2D& back, bool vsync, bool& shown)
         glWindow.reset(); // the X11 window is gone with it
         return false;
     }
+    // Another thread holds the GL context: this present shows nothing (reported); the surface
+    // stays for the presents made where the context is.
+    if (!context->GlOnThisThread("IDXGISwapChain::Present"))
+    {
+        shown = false;
+        return true;
+    }
     // The window layer paces the frames (the vertical blank), as for the frames it shows.
     (void)vsync;
     if (!context->PresentGl(&back, glWindow.get(), false))

@@ -1,7 +1,8 @@
 // A process whose first GL device is made before its first window, as a game may do: the
 // window layer has not started when the device makes the process's GL context, and the frames
 // must still go from GL straight to the window made afterwards (an EGL window surface on its
-// X11 window), with no readback. Its own test program, so that nothing in the process made a
+// X11 window), with no readback; a present from a thread without the GL context shows nothing
+// and keeps the window surface. Its own test program, so that nothing in the process made a
 // GL context or started the window layer before (Xvfb, started here).
 
 #include <spryte/testing/d3d11_testing.h>
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -137,6 +139,17 @@ TEST(GlFirstDevice, FramesGoStraightToAWindowMadeAfterTheDevice)
         << "frames did not go from GL to the window";
     EXPECT_EQ(t::GlReadbackCount(), readbacks) << "a presented frame was read back";
     EXPECT_EQ(debugText.find("cannot present to the window"), std::string::npos) << debugText;
+
+    // A present from a thread without the context shows nothing and says so; the window
+    // surface stays for the next present here.
+    std::thread([&] { EXPECT_EQ(chain->Present(0, 0), DXGI_STATUS_OCCLUDED); }).join();
+    EXPECT_NE(debugText.find("IDXGISwapChain::Present: the GL executor's context is current on "
+                             "another thread"),
+              std::string::npos)
+        << debugText;
+    const std::uint64_t beforeLast = t::GlWindowPresentCount();
+    EXPECT_EQ(chain->Present(0, 0), S_OK);
+    EXPECT_EQ(t::GlWindowPresentCount(), beforeLast + 1) << "the window surface was dropped";
     platform::RemoveDebugListener(listener);
 
     XCloseDisplay(x);

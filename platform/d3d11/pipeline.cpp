@@ -336,6 +336,8 @@ struct DrawCache
     std::uint32_t indexOffset = 0;
     // StorageMoves() when the cache was last brought up to date.
     std::uint64_t storageMoves = 0;
+    // The id of the blend state `r.blend` was resolved from (0: none bound; ~0: not yet).
+    std::uint64_t blendId = ~std::uint64_t{0};
 
     // Recording (more than one rasterizer thread): the draws not yet executed, the state the
     // list holds (a byte copy of `r`, so that a draw after a setter that changed nothing
@@ -389,7 +391,7 @@ void DeviceContext::Execute(const raster::DrawCall& call)
         c.storageMoves = moves;
         dirty = DirtyState{};
     }
-    const std::uint32_t parts = dirty.parts;
+    std::uint32_t parts = dirty.parts;
     // What the resolution below may change in `r` (the constant buffers aside: recorded draws
     // bring their own).
     const bool streamsMarked = dirty.vertexBuffers != 0;
@@ -468,10 +470,22 @@ void DeviceContext::Execute(const raster::DrawCall& call)
     }
     if (parts & kDirtyBlend)
     {
-        r.blend = RasterBlend(s.blend.Get());
-        for (int i = 0; i < 4; ++i)
-            r.blendFactor[i] = s.blendFactor[i];
-        r.sampleMask = s.sampleMask;
+        // Programs often set a blend state for a draw and put the previous one back after it:
+        // when the state, factor and mask are those `r` holds, nothing is resolved again and
+        // the draw's state is not compared again either.
+        const BlendState* blend = s.blend.Get();
+        const std::uint64_t blendId = blend ? blend->Id() : 0; // never reused, unlike addresses
+        if (blendId == c.blendId && r.sampleMask == s.sampleMask &&
+            std::memcmp(r.blendFactor, s.blendFactor, sizeof r.blendFactor) == 0)
+            parts &= ~kDirtyBlend;
+        else
+        {
+            r.blend = RasterBlend(blend);
+            for (int i = 0; i < 4; ++i)
+                r.blendFactor[i] = s.blendFactor[i];
+            r.sampleMask = s.sampleMask;
+            c.blendId = blendId;
+        }
     }
     if (parts & kDirtyDepthStencil)
     {

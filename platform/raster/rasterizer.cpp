@@ -329,6 +329,7 @@ struct Rasterizer::Impl
     kernels::FlushFn kernelFlush = nullptr;
     kernels::PrepareFn kernelPrepare = nullptr;
     alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
+    kernels::KernelTriangle kernelTriangle{}; // the triangle being drawn by the kernel
     kernels::KernelDraw kernelDraw{};
     kernels::ResolvedKernel kernelResolved;
     // What kernelResolved was folded for: the pixel program, the link, and whether the
@@ -811,36 +812,64 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                 const bool words = fmt != format::R8G8B8A8_UNORM && fmt != format::B8G8R8A8_UNORM &&
                                    fmt != format::R8G8B8A8_UINT;
                 const std::uint32_t one = IsIntegerFormat(fmt) ? 1u : 0x3F800000u;
+                if (words)
+                {
+                    // Each lane's element as one vector (missing components 0, 0, 0, 1), four
+                    // lanes turned into components at a time and stored whole: the words are
+                    // moved, never computed on, and no wide load waits on narrow stores.
+                    const std::uint32_t words4 = size / 4;
+                    const __m128i keep = _mm_setr_epi32(-1, words4 > 1 ? -1 : 0,
+                                                        words4 > 2 ? -1 : 0, words4 > 3 ? -1 : 0);
+                    const __m128i missing =
+                        _mm_setr_epi32(0, 0, 0, words4 > 3 ? 0 : static_cast<std::int32_t>(one));
+                    const auto lane = [&](std::uint32_t l)
+                    {
+                        const std::uint64_t at =
+                            base0 + std::uint64_t{element.perInstance ? 0u : ids[l]} * vsm.stride;
+                        if (l >= lanes || !vsm.data || !size || at + size > vsm.size)
+                            return _mm_setzero_ps();
+                        const std::uint8_t* from = vsm.data + at;
+                        __m128i e;
+                        if (at + 16 <= vsm.size)
+                            e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                        else
+                        {
+                            alignas(16) std::uint32_t w[4] = {};
+                            switch (size)
+                            {
+                            case 12:
+                                std::memcpy(w, from, 12);
+                                break;
+                            case 8:
+                                std::memcpy(w, from, 8);
+                                break;
+                            default:
+                                std::memcpy(w, from, 4);
+                                break;
+                            }
+                            e = _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+                        }
+                        return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(e, keep), missing));
+                    };
+                    float* to = reinterpret_cast<float*>(&frame[fe.reg]);
+                    for (std::uint32_t half = 0; half < 2; ++half)
+                    {
+                        __m128 c0 = lane(4 * half), c1 = lane(4 * half + 1),
+                               c2 = lane(4 * half + 2), c3 = lane(4 * half + 3);
+                        _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+                        _mm_storeu_ps(to + 4 * half, c0);
+                        _mm_storeu_ps(to + kLanes + 4 * half, c1);
+                        _mm_storeu_ps(to + 2 * kLanes + 4 * half, c2);
+                        _mm_storeu_ps(to + 3 * kLanes + 4 * half, c3);
+                    }
+                    continue;
+                }
                 for (std::uint32_t l = 0; l < lanes; ++l)
                 {
                     const std::uint64_t at =
                         base0 + std::uint64_t{element.perInstance ? 0u : ids[l]} * vsm.stride;
                     if (!vsm.data || !size || at + size > vsm.size)
                         continue;
-                    if (words)
-                    {
-                        // Sizes known to the compiler: copies of a few words, not calls.
-                        std::uint32_t e[4] = {0, 0, 0, one};
-                        const std::uint8_t* from = vsm.data + at;
-                        switch (size)
-                        {
-                        case 16:
-                            std::memcpy(e, from, 16);
-                            break;
-                        case 12:
-                            std::memcpy(e, from, 12);
-                            break;
-                        case 8:
-                            std::memcpy(e, from, 8);
-                            break;
-                        default:
-                            std::memcpy(e, from, 4);
-                            break;
-                        }
-                        for (std::uint32_t c = 0; c < 4; ++c)
-                            v[c][l] = e[c];
-                        continue;
-                    }
                     std::uint32_t e[4];
                     DecodeElement(fmt, vsm.data + at, e);
                     for (int c = 0; c < 4; ++c)
@@ -1683,7 +1712,9 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             const Plane pl = attrPlane(a);
             kernelPlanes[j] = {pl.q0, pl.qx, pl.qy, pl.constant, a.mode == AttrMode::Perspective};
         }
-        kernels::KernelTriangle kernelTri{};
+        // Prepare sets the rest; a fresh value-initialised one each triangle (some 200 bytes,
+        // the pending chunks included) was a tenth of a small triangle's setup.
+        kernels::KernelTriangle& kernelTri = kernelTriangle;
         kernelTri.inputs = kernelPlanes;
         kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
         kernelTri.constantW = 1.0f / wPlane.q0;

@@ -821,3 +821,67 @@ mov o0, v1
         previous = expected;
     }
 }
+
+TEST(FastPaths, VertexElementsOfWordFormatsReadTheirWordsAndDefaults)
+{
+    // A per-instance element (every vertex reads element 0 of its stream) placed anywhere in its
+    // buffer, up to its very end or partly beyond it: the words it holds, 0, 0, 0, 1 for the
+    // components it lacks (never the words after it), zeros when it does not lie wholly inside.
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input TEXCOORD 0 v1 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+mov o0, v0
+mov o1, v1
+)");
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v1
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 4, kH = 4;
+    const float triangle[] = {-1, -1, 0, 1, -1, 3, 0, 1, 3, -1, 0, 1};
+    // 0.25, 0.5, 0.75, 0.375 read as 64, 128, 191, 96; the words around them as 32 (0.125).
+    const float words[] = {0.125f, 0.125f, 0.25f, 0.5f, 0.75f, 0.375f, 0.125f, 0.125f};
+    struct Case
+    {
+        const char* name;
+        std::uint32_t format, offset, size; // the element at `offset` of a `size`-byte buffer
+        std::uint8_t expected[4];
+    };
+    const std::uint32_t all = sizeof words;
+    const Case cases[] = {
+        {"four words, amid others", raster::format::R32G32B32A32_FLOAT, 8, all, {64, 128, 191, 96}},
+        {"four words at the end", raster::format::R32G32B32A32_FLOAT, 8, 24, {64, 128, 191, 96}},
+        {"three words, amid others", raster::format::R32G32B32_FLOAT, 8, all, {64, 128, 191, 255}},
+        {"three words at the end", raster::format::R32G32B32_FLOAT, 8, 20, {64, 128, 191, 255}},
+        {"two words, amid others", raster::format::R32G32_FLOAT, 8, all, {64, 128, 0, 255}},
+        {"two words at the end", raster::format::R32G32_FLOAT, 8, 16, {64, 128, 0, 255}},
+        {"one word, amid others", raster::format::R32_FLOAT, 8, all, {64, 0, 0, 255}},
+        {"one word at the end", raster::format::R32_FLOAT, 8, 12, {64, 0, 0, 255}},
+        {"partly beyond the end", raster::format::R32G32B32_FLOAT, 8, 16, {0, 0, 0, 0}},
+        {"beyond the end", raster::format::R32G32_FLOAT, 32, all, {0, 0, 0, 0}},
+    };
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 2;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(triangle), sizeof triangle, 16, 0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    for (const Case& c : cases)
+    {
+        s.inputElements[1] = {"TEXCOORD", 0, c.format, 1, 0, true};
+        s.streams[1] = {reinterpret_cast<const std::uint8_t*>(words), c.size, 0, c.offset};
+        std::vector<std::uint8_t> target(kW * kH * 4, 7);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        raster::Rasterizer r;
+        r.Draw(s, raster::DrawCall{false, 3, 0, 0});
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(int(target[(kW + 1) * 4 + k]), int(c.expected[k])) << c.name << ", " << k;
+    }
+}

@@ -2,6 +2,10 @@
 
 #include "d3d_fixture.h"
 
+#include "platform/debug_output.h"
+
+#include <functional>
+
 namespace d3dtest
 {
 namespace
@@ -151,6 +155,116 @@ TEST_F(Recorder, AResourceIsNeverBoundForReadingAndWritingAtOnce)
     context->PSSetShaderResources(0, 1, views);
     context->PSGetShaderResources(0, 1, &got);
     EXPECT_EQ(got.get(), srv.get());
+}
+
+// The debugger output while `work` runs.
+std::string OutputOf(const std::function<void()>& work)
+{
+    std::string text;
+    const int listener = platform::AddDebugListener(
+        [](const char* t, void* user) { *static_cast<std::string*>(user) += t; }, &text);
+    work();
+    platform::RemoveDebugListener(listener);
+    return text;
+}
+
+std::size_t Count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Recorder, ACallRepeatingWhatIsBoundIsStillLoggedAndChecked)
+{
+    // The setters return early when they would bind what is bound already, and whole-buffer
+    // updates skip the general checks: each call is still logged while recording, and each call
+    // the platform refuses is still reported, every time it is made.
+    const D3D11_BUFFER_DESC cd = BufferDesc(64, D3D11_BIND_CONSTANT_BUFFER);
+    const D3D11_BUFFER_DESC vd = BufferDesc(64, D3D11_BIND_VERTEX_BUFFER);
+    const D3D11_BUFFER_DESC dd =
+        BufferDesc(64, D3D11_BIND_CONSTANT_BUFFER, D3D11_USAGE_DYNAMIC, D3D11_CPU_ACCESS_WRITE);
+    Ptr<ID3D11Buffer> constants, vertices, dynamic;
+    ASSERT_EQ(device->CreateBuffer(&cd, nullptr, &constants), S_OK);
+    ASSERT_EQ(device->CreateBuffer(&vd, nullptr, &vertices), S_OK);
+    ASSERT_EQ(device->CreateBuffer(&dd, nullptr, &dynamic), S_OK);
+    Ptr<ID3D11Texture2D> texture(
+        MakeTexture(TextureDesc(4, 4, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_SHADER_RESOURCE)));
+    Ptr<ID3D11ShaderResourceView> view;
+    ASSERT_EQ(device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
+    D3D11_SAMPLER_DESC sd{};
+    sd.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
+    sd.AddressU = sd.AddressV = sd.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+    sd.MaxLOD = D3D11_FLOAT32_MAX;
+    Ptr<ID3D11SamplerState> sampler;
+    ASSERT_EQ(device->CreateSamplerState(&sd, &sampler), S_OK);
+    const float bytes[16] = {1, 2, 3, 4};
+    const UINT stride = 16, offset = 0;
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* logged;  // the call's name in the log
+        const char* refusal; // part of the message each call gives; null: none
+    };
+    const Row rows[] = {
+        {"a constant buffer", [&] { context->VSSetConstantBuffers(2, 1, &constants.p); },
+         "VSSetConstantBuffers", nullptr},
+        {"a pixel-stage constant buffer",
+         [&] { context->PSSetConstantBuffers(4, 1, &constants.p); }, "PSSetConstantBuffers",
+         nullptr},
+        {"a vertex buffer as constant buffer",
+         [&] { context->VSSetConstantBuffers(0, 1, &vertices.p); }, "VSSetConstantBuffers",
+         "BIND_CONSTANT_BUFFER"},
+        {"a vertex buffer",
+         [&] { context->IASetVertexBuffers(1, 1, &vertices.p, &stride, &offset); },
+         "IASetVertexBuffers", nullptr},
+        {"a constant buffer as vertex buffer",
+         [&] { context->IASetVertexBuffers(0, 1, &constants.p, &stride, &offset); },
+         "IASetVertexBuffers", "BIND_VERTEX_BUFFER"},
+        {"a shader resource", [&] { context->PSSetShaderResources(0, 1, &view.p); },
+         "PSSetShaderResources", nullptr},
+        {"a sampler", [&] { context->PSSetSamplers(0, 1, &sampler.p); }, "PSSetSamplers", nullptr},
+        {"a whole-buffer update",
+         [&] { context->UpdateSubresource(constants, 0, nullptr, bytes, 0, 0); },
+         "UpdateSubresource", nullptr},
+        {"a whole-buffer update of a dynamic buffer",
+         [&] { context->UpdateSubresource(dynamic, 0, nullptr, bytes, 0, 0); }, "UpdateSubresource",
+         "DYNAMIC"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        context->ClearState();
+        // Unrecorded: the second call finds the first one's binding.
+        const std::string output = OutputOf(
+            [&]
+            {
+                row.call();
+                row.call();
+            });
+        EXPECT_EQ(Count(output, "D3D11 ERROR"), row.refusal ? 2u : 0u) << output;
+        if (row.refusal)
+        {
+            EXPECT_EQ(Count(output, row.refusal), 2u) << output;
+        }
+        // Recorded: both calls are in the log, alike.
+        t::ClearRecording();
+        t::StartRecording();
+        row.call();
+        row.call();
+        t::StopRecording();
+        const std::vector<std::string> log = t::RecordedTexts();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].rfind(row.logged, 0), 0u) << log[0];
+        EXPECT_EQ(log[1], log[0]);
+    }
+    const auto stored = t::ResourceBytes(constants);
+    ASSERT_EQ(stored.size(), sizeof bytes);
+    EXPECT_EQ(std::memcmp(stored.data(), bytes, sizeof bytes), 0);
+    t::ClearRecording();
 }
 
 } // namespace

@@ -75,6 +75,8 @@ public:
     // rasterizer; chosen once, at creation.
     bool UsesGl() const { return gl; }
     void ChooseExecutor(D3D_DRIVER_TYPE driverType); // gl_device.cpp
+    // The device's own GL context (a gl::Device) on the GL executor.
+    void* GlDevice() const { return glDevice.get(); }
 
 protected:
     bool Answers(REFIID riid) const override;
@@ -92,6 +94,7 @@ private:
     DeviceContext* context;
     bool inTeardown = false;
     bool gl = false;
+    std::shared_ptr<void> glDevice;
     std::vector<Object*> states;
 };
 

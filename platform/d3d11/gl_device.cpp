@@ -88,24 +88,23 @@ void Device::ChooseExecutor(D3D_DRIVER_TYPE driverType)
 #endif
     if (mode == "opengl")
     {
-        if (gl::Context().ok && !gl::ContextHere())
-            Warn("VEKO_DEVICE=opengl, but the process's GL context is current on another thread "
-                 "(a GL device is used from one thread at a time; Flush on that thread hands "
-                 "it over); the software device draws");
-        else if (gl::Context().ok)
-            gl = true;
-        else
+        std::string why;
+        glDevice = gl::MakeDevice(&why);
+        gl = glDevice != nullptr;
+        if (!gl)
             Warn("VEKO_DEVICE=opengl, but no OpenGL 3.3 core context can be made (%s); the "
                  "software device draws",
-                 gl::Context().error.c_str());
+                 why.c_str());
     }
     else if (mode.empty() || mode != "software")
     {
         if (!mode.empty())
             Warn("VEKO_DEVICE=%s is neither software nor opengl; it is ignored", mode.c_str());
         // Hardware GL only: a software GL is no faster than the software device.
-        gl = driverType == D3D_DRIVER_TYPE_HARDWARE && HasRenderNode() && gl::Context().ok &&
-             gl::Context().hardware && gl::ContextHere();
+        if (driverType == D3D_DRIVER_TYPE_HARDWARE && HasRenderNode() && gl::Context().ok &&
+            gl::Context().hardware)
+            glDevice = gl::MakeDevice(nullptr);
+        gl = glDevice != nullptr;
     }
 #else
     (void)driverType;
@@ -138,11 +137,19 @@ std::shared_ptr<const void> TranslateForGl(const char* method, const shader::Mod
 namespace
 {
 
-// The GL executor works on the calling thread only where the process's context can be current:
-// while another thread holds it, a call that needs GL is refused (and does nothing).
-bool GlHere(const char* method)
+// Whether the device's GL context is current on the calling thread now (made so when no thread
+// holds it): the GL calls that follow work in it.
+bool GlUse(const Device* device)
 {
-    if (gl::ContextHere())
+    auto* own = static_cast<gl::Device*>(device->GlDevice());
+    return own && gl::Use(*own);
+}
+
+// The same, a call that needs GL refused (doing nothing) and reported while another thread
+// holds the context.
+bool GlHere(const Device* device, const char* method)
+{
+    if (GlUse(device))
         return true;
     ReportError(method, "the GL executor's context is current on another thread: a device on "
                         "the GL executor is used from one thread at a time (Flush on the thread "
@@ -280,7 +287,8 @@ void ResolveStage(const StageBindings& from, gl::StageResources& to)
 
 void DeviceContext::ExecuteGl(const raster::DrawCall& call)
 {
-    if (!GlHere(call.indexed ? "ID3D11DeviceContext::DrawIndexed" : "ID3D11DeviceContext::Draw"))
+    if (!GlHere(OwnerDevice(),
+                call.indexed ? "ID3D11DeviceContext::DrawIndexed" : "ID3D11DeviceContext::Draw"))
         return;
     const PipelineState& s = state;
     dirty = DirtyState{}; // the software cache is resolved again if the device ever uses it
@@ -375,8 +383,8 @@ bool DeviceContext::FillGl(Texture2D* texture, bool depth, const float value[4])
 {
     if (!OwnerDevice()->UsesGl() || texture->pixels.empty())
         return false;
-    if (GlHere(depth ? "ID3D11DeviceContext::ClearDepthStencilView"
-                     : "ID3D11DeviceContext::ClearRenderTargetView"))
+    if (GlHere(OwnerDevice(), depth ? "ID3D11DeviceContext::ClearDepthStencilView"
+                                    : "ID3D11DeviceContext::ClearRenderTargetView"))
         gl::Fill(*GlCopy(texture, true), value);
     return true;
 }
@@ -395,7 +403,7 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
         std::copy(src.buffer->bytes.begin(), src.buffer->bytes.end(), dst.buffer->bytes.begin());
         dst.buffer->contents = NewContents();
         if (auto* to = static_cast<gl::Buffer*>(dst.buffer->gpu.get());
-            from && to && to->name && gl::ContextHere())
+            from && to && to->name && GlUse(OwnerDevice()))
         {
             gl::Copy(*to, *from, dst.buffer->bytes.size());
             to->stamp = dst.buffer->contents;
@@ -409,7 +417,7 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
     {
         // Only GL holds the source's contents: copied in GL, the destination's bytes stay
         // behind until something reads them.
-        if (!GlHere(method))
+        if (!GlHere(OwnerDevice(), method))
             return true;
         gl::Texture* to = CopyDestination(d);
         gl::Copy(*to, *from);
@@ -424,7 +432,7 @@ bool DeviceContext::CopyGl(const ResourceRef& dst, const ResourceRef& src)
         // Whatever GL drew into the destination is overwritten; a copy that exists takes the
         // source's texels in GL too, so that it needs no upload.
         to->gpuNewer = false;
-        if (from && to->allocated && !to->rows && gl::ContextHere())
+        if (from && to->allocated && !to->rows && GlUse(OwnerDevice()))
         {
             gl::Copy(*to, *from);
             to->gpuNewer = false;
@@ -442,7 +450,7 @@ bool DeviceContext::UpdateGl(Texture2D& t, UINT x, UINT y, UINT w, UINT h, const
     gl::Texture* copy = CurrentCopy(&t);
     if (!copy || !copy->allocated)
         return false; // the bytes are newer: updated there, the copy made again when used
-    if (!GlHere("ID3D11DeviceContext::UpdateSubresource"))
+    if (!GlHere(OwnerDevice(), "ID3D11DeviceContext::UpdateSubresource"))
         return true;
     gl::Update(*copy, x, y, w, h, rows, pitch);
     // Bytes that hold the contents take the update too; bytes behind GL stay behind.
@@ -462,7 +470,7 @@ void UpdatedGl(Buffer& b, std::uint64_t before, UINT offset, UINT size)
     // to the upload at its next use instead, which gives it new storage rather than writing
     // into the storage that earlier draws may still be reading.
     if (!copy || !copy->name || copy->stamp != before || size >= b.bytes.size() ||
-        !gl::ContextHere())
+        !GlUse(b.OwnerDevice()))
         return;
     gl::Update(*copy, offset, b.bytes.data() + offset, size);
     copy->stamp = b.contents;
@@ -475,7 +483,7 @@ bool SyncFromGl(Texture2D& t, bool keep, const char* method)
         return true;
     if (keep)
     {
-        if (method ? !GlHere(method) : !gl::ContextHere())
+        if (method ? !GlHere(t.OwnerDevice(), method) : !GlUse(t.OwnerDevice()))
             return false;
         gl::Read(*copy, t.pixels.data(), t.rowPitch);
         return true;
@@ -489,12 +497,12 @@ bool SyncFromGl(Texture2D& t, bool keep, const char* method)
 void DeviceContext::LeaveGlThread()
 {
     if (OwnerDevice()->UsesGl())
-        gl::LeaveThread();
+        gl::Leave();
 }
 
 bool DeviceContext::GlOnThisThread(const char* method)
 {
-    return GlHere(method);
+    return GlHere(OwnerDevice(), method);
 }
 
 bool DeviceContext::PresentGl(Texture2D* back, void* surface, bool vsync)

@@ -1,6 +1,7 @@
-// The process's GL context: EGL without a surface (Mesa's surfaceless platform when EGL offers
-// it, the default display otherwise, or the X11 display when windows are to be presented to),
-// OpenGL 3.3 core, made once at the first use.
+// The process's EGL display (without a surface: Mesa's surfaceless platform when EGL offers it,
+// the default display otherwise; or the X11 or Wayland display when windows are to be
+// presented to), made once at the first use with a first OpenGL 3.3 core context that tells
+// what the GL is, and the devices' own contexts on it.
 
 #include "egl_context.h"
 #include "functions.h"
@@ -44,18 +45,15 @@ struct LeaveAtExit
     ~LeaveAtExit()
     {
         if (holds)
-            LeaveThread();
+            Leave();
     }
 };
 thread_local LeaveAtExit leaveAtExit;
 
 std::atomic<std::uint64_t> errors{0};
 
-// GL objects of copies destroyed on a thread where the context could not be current: deleted
-// the next time it is current somewhere.
-std::mutex orphanLock;
-std::vector<GLuint> orphanTextures, orphanBuffers;
-std::atomic<bool> orphans{false};
+// The device each thread works for.
+thread_local Device* used = nullptr;
 std::atomic<bool> preferX11{false};
 std::atomic<void*> preferWayland{nullptr};
 
@@ -232,6 +230,8 @@ void Open(State& s)
     if (s.fn.ClipControl)
         s.fn.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
     s.fn.GetError(); // nothing before this point is the executor's
+    // The devices work in contexts of their own; this one only told what the GL is.
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
 State& Get()
@@ -258,27 +258,96 @@ const Functions& Fn()
     return Get().fn;
 }
 
-bool MakeCurrent()
+// The thread's EGL API is OpenGL (each thread starts with OpenGL ES): contexts are made for it,
+// and the current context is asked and let go for it.
+void BindGl()
+{
+    if (eglQueryAPI() != EGL_OPENGL_API)
+        eglBindAPI(EGL_OPENGL_API);
+}
+
+const EGLint kContextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
+
+std::shared_ptr<Device> MakeDevice(std::string* why)
 {
     State& s = Get();
     if (!s.info.ok)
-        return false;
-    // EGL refuses a context current on another thread (EGL_BAD_ACCESS).
-    if (eglGetCurrentContext() != s.context)
     {
-        if (eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) != EGL_TRUE)
+        if (why)
+            *why = s.info.error;
+        return nullptr;
+    }
+    auto device = std::make_shared<Device>();
+    device->self = device;
+    BindGl(); // the thread's API decides the new context's
+    device->context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, kContextAttributes);
+    Device* before = used;
+    if (device->context == EGL_NO_CONTEXT || !Use(*device))
+    {
+        if (why)
+            *why = "no OpenGL 3.3 core context of its own for the device";
+        return nullptr; // the destructor lets the context go
+    }
+    if (s.fn.ClipControl)
+        s.fn.ClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE); // the context's own state
+    if (before)
+        Use(*before);
+    return device;
+}
+
+Device::~Device()
+{
+    State& s = Get();
+    if (context == EGL_NO_CONTEXT)
+        return;
+    Device* before = used == this ? nullptr : used;
+    // The executor's GL objects go with it where the context can be current here (elsewhere
+    // they go with the context).
+    if (executor)
+        DeleteExecutor(executor, Use(*this));
+    // EGL destroys it once no thread has it current any more: here, when the next context is
+    // made current or the thread ends (leaving it current until then also keeps what Mesa's
+    // window-system code holds for it reachable, as a context that stays would).
+    eglDestroyContext(s.display, context);
+    used = nullptr;
+    if (before)
+        Use(*before);
+}
+
+Device* Used()
+{
+    return used;
+}
+
+bool Use(Device& device)
+{
+    State& s = Get();
+    if (!s.info.ok || device.context == EGL_NO_CONTEXT)
+        return false;
+    BindGl();
+    // EGL refuses a context current on another thread (EGL_BAD_ACCESS).
+    if (eglGetCurrentContext() != device.context)
+    {
+        if (eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, device.context) != EGL_TRUE)
             return false;
         if (pid_t(syscall(SYS_gettid)) != getpid())
             leaveAtExit.holds = true;
     }
-    if (orphans.load(std::memory_order_acquire))
+    used = &device;
+    if (device.orphans.load(std::memory_order_acquire))
     {
         std::vector<GLuint> textures, buffers;
         {
-            std::lock_guard<std::mutex> hold(orphanLock);
-            textures.swap(orphanTextures);
-            buffers.swap(orphanBuffers);
-            orphans.store(false, std::memory_order_release);
+            std::lock_guard<std::mutex> hold(device.orphanLock);
+            textures.swap(device.orphanTextures);
+            buffers.swap(device.orphanBuffers);
+            device.orphans.store(false, std::memory_order_release);
         }
         ForgetTextures(textures.data(), textures.size());
         if (!textures.empty())
@@ -289,25 +358,27 @@ bool MakeCurrent()
     return true;
 }
 
-void Orphan(GLuint texture, GLuint buffer)
+bool MakeCurrent()
 {
-    std::lock_guard<std::mutex> hold(orphanLock);
+    return used && Use(*used);
+}
+
+void Orphan(Device& device, GLuint texture, GLuint buffer)
+{
+    std::lock_guard<std::mutex> hold(device.orphanLock);
     if (texture)
-        orphanTextures.push_back(texture);
+        device.orphanTextures.push_back(texture);
     if (buffer)
-        orphanBuffers.push_back(buffer);
-    orphans.store(true, std::memory_order_release);
+        device.orphanBuffers.push_back(buffer);
+    device.orphans.store(true, std::memory_order_release);
 }
 
-bool ContextHere()
-{
-    return MakeCurrent();
-}
-
-void LeaveThread()
+void Leave()
 {
     State& s = Get();
-    if (s.info.ok && eglGetCurrentContext() == s.context)
+    if (s.info.ok)
+        BindGl();
+    if (s.info.ok && eglGetCurrentContext() != EGL_NO_CONTEXT)
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
@@ -324,12 +395,13 @@ void PreferWayland(void* connection)
 EglContext Egl()
 {
     State& s = Get();
-    return EglContext{s.display, s.context, s.config, s.info.ok && s.x11, s.info.ok && s.wayland};
+    return EglContext{s.display, used ? used->context : s.context, s.config, s.info.ok && s.x11,
+                      s.info.ok && s.wayland};
 }
 
 bool HasExtension(const char* name)
 {
-    return ExtensionIn(Get().fn, name);
+    return ExtensionIn(Get().fn, name); // in the context current here
 }
 
 void CheckErrors(const char* what)

@@ -16,9 +16,6 @@
 namespace platform::gl
 {
 
-namespace
-{
-
 constexpr GLuint kPixelUnits = 16;                              // pixel stage: units 0..15
 constexpr GLuint kVertexUnitBase = 16;                          // vertex stage: units 16..31
 constexpr GLuint kPixelBlockBase = shader::kMaxConstantBuffers; // vertex blocks 0..13
@@ -71,9 +68,40 @@ struct Executor
 
 Executor& Exec()
 {
-    static Executor* executor = new Executor; // lives with the process's context
-    return *executor;
+    // The device the thread works for (its context current): its objects, made at their first
+    // use in that context.
+    Device* device = Used();
+    if (!device->executor)
+        device->executor = new Executor;
+    return *device->executor;
 }
+
+void DeleteExecutor(Executor* e, bool inContext)
+{
+    if (!inContext)
+    {
+        delete e;
+        return;
+    }
+    const Functions& fn = Fn();
+    for (auto& [key, linked] : e->links)
+        if (linked.program)
+            fn.DeleteProgram(linked.program);
+    for (auto& [key, sampler] : e->samplers)
+        fn.DeleteSamplers(1, &sampler);
+    if (e->vao)
+    {
+        fn.DeleteVertexArrays(1, &e->vao);
+        const GLuint framebuffers[] = {e->drawFramebuffer, e->readFramebuffer, e->fillFramebuffer,
+                                       e->copyFramebuffer};
+        fn.DeleteFramebuffers(4, framebuffers);
+        fn.DeleteTextures(1, &e->zeroTexture);
+    }
+    delete e;
+}
+
+namespace
+{
 
 GLenum Address(std::uint32_t mode, bool mirrorOnce)
 {
@@ -399,31 +427,49 @@ void ForgetTextures(const GLuint* names, std::size_t count)
     }
 }
 
-Texture::~Texture()
+namespace
 {
-    if (!(name || rows))
-        return;
-    if (!MakeCurrent())
+
+// Deletes names in `owner`'s context, which may not be the one the thread works for (put
+// back after), or leaves them to it when another thread holds it.
+void DeleteIn(Device& owner, GLuint texture, GLuint buffer)
+{
+    Device* before = Used();
+    if (!Use(owner))
     {
-        Orphan(name, rows);
+        Orphan(owner, texture, buffer);
         return;
     }
-    if (rows)
-        Fn().DeleteBuffers(1, &rows);
-    if (!name)
-        return;
-    ForgetTextures(&name, 1);
-    Fn().DeleteTextures(1, &name);
+    if (buffer)
+        Fn().DeleteBuffers(1, &buffer);
+    if (texture)
+    {
+        ForgetTextures(&texture, 1);
+        Fn().DeleteTextures(1, &texture);
+    }
+    if (before && before != &owner)
+        Use(*before);
+}
+
+// The device whose context the names about to be made belong to.
+std::shared_ptr<Device> Owner()
+{
+    Device* device = Used();
+    return device ? device->self.lock() : nullptr;
+}
+
+} // namespace
+
+Texture::~Texture()
+{
+    if ((name || rows) && owner)
+        DeleteIn(*owner, name, rows);
 }
 
 Buffer::~Buffer()
 {
-    if (!name)
-        return;
-    if (MakeCurrent())
-        Fn().DeleteBuffers(1, &name);
-    else
-        Orphan(0, name);
+    if (name && owner)
+        DeleteIn(*owner, 0, name);
 }
 
 void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::uint32_t format,
@@ -435,6 +481,7 @@ void Upload(Texture& texture, std::uint32_t width, std::uint32_t height, std::ui
     const TexelFormat f = TexelFormatOf(format);
     if (!texture.name)
     {
+        texture.owner = Owner();
         GLC(GenTextures(1, &texture.name));
         GLC(BindTexture(GL_TEXTURE_2D, texture.name));
         GLC(TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
@@ -538,7 +585,10 @@ void Upload(Buffer& buffer, const void* bytes, std::size_t size)
         return;
     Exec().Init();
     if (!buffer.name)
+    {
+        buffer.owner = Owner();
         GLC(GenBuffers(1, &buffer.name));
+    }
     // Vertex and index buffers are bound through the vertex array; this target leaves it be.
     GLC(BindBuffer(GL_COPY_WRITE_BUFFER, buffer.name));
     GLC(BufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(size ? size : 16), size ? bytes : nullptr,
@@ -553,7 +603,10 @@ void AllocateRows(Texture& texture, std::uint32_t width, std::uint32_t height, s
         return;
     Exec().Init();
     if (!texture.rows)
+    {
+        texture.owner = Owner();
         GLC(GenBuffers(1, &texture.rows));
+    }
     GLC(BindBuffer(GL_COPY_WRITE_BUFFER, texture.rows));
     GLC(BufferData(GL_COPY_WRITE_BUFFER,
                    GLsizeiptr(std::size_t(width) * height * TexelFormatOf(format).bytes), nullptr,

@@ -2,9 +2,14 @@
 // error check that follows each call in debug builds.
 #pragma once
 
+#include <EGL/egl.h>
 #include <GL/glcorearb.h>
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform::gl
 {
@@ -100,13 +105,38 @@ struct Functions
     PFNGLCLIPCONTROLPROC ClipControl = nullptr; // GL 4.5 or ARB_clip_control, when present
 };
 
-// The loaded entry points (valid once Context().ok).
+// The loaded entry points (valid once Context().ok; the same for every context).
 const Functions& Fn();
-// Makes the process's context current on this thread; false when there is none or it is
+
+// The executor's objects in one context (executor.cpp): made at its first use there, deleted
+// with the context current.
+struct Executor;
+void DeleteExecutor(Executor* executor, bool inContext);
+
+// A device's own context.
+struct Device
+{
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+    ~Device();
+    EGLContext context = EGL_NO_CONTEXT;
+    Executor* executor = nullptr;
+    std::weak_ptr<Device> self;
+    // Names of copies destroyed on a thread where the context could not be current: deleted
+    // the next time it is current somewhere.
+    std::mutex orphanLock;
+    std::vector<GLuint> orphanTextures, orphanBuffers;
+    std::atomic<bool> orphans{false};
+};
+
+// The device the calling thread last worked for (Use), null before any.
+Device* Used();
+// Makes the used device's context current on this thread; false when there is none or it is
 // current on another thread.
 bool MakeCurrent();
-// Names to delete once the context is current again (a copy destroyed where it was not).
-void Orphan(GLuint texture, GLuint buffer);
+// Names to delete in `device`'s context once it is current again.
+void Orphan(Device& device, GLuint texture, GLuint buffer);
 // The draw framebuffer forgets these textures (executor.cpp), before they are deleted.
 void ForgetTextures(const GLuint* names, std::size_t count);
 // Reads glGetError, reports and counts what it finds; `what` names the call.

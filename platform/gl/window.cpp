@@ -102,8 +102,13 @@ WindowSurface::~WindowSurface()
     const EglContext egl = Egl();
     if (eglGetCurrentSurface(EGL_DRAW) == surface)
         eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl.context);
-    if (framebuffer && MakeCurrent())
+    // The framebuffer is its device's context's (put back the one the thread works for).
+    if (Device* before = Used(); framebuffer && owner && Use(*owner))
+    {
         Fn().DeleteFramebuffers(1, &framebuffer);
+        if (before && before != owner.get())
+            Use(*before);
+    }
     eglDestroySurface(egl.display, surface);
 #if PLATFORM_GL_WAYLAND
     if (waylandWindow)
@@ -114,7 +119,7 @@ WindowSurface::~WindowSurface()
 bool WindowSurface::Present(const Texture& texture, bool vsync)
 {
     const EglContext egl = Egl();
-    if (!texture.name || !texture.allocated)
+    if (!texture.name || !texture.allocated || !Used())
         return false;
 #if PLATFORM_GL_WAYLAND
     // A Wayland window's contents take the frame's size (the compositor shows what it gets).
@@ -132,7 +137,10 @@ bool WindowSurface::Present(const Texture& texture, bool vsync)
     eglQuerySurface(egl.display, surface, EGL_WIDTH, &width);
     eglQuerySurface(egl.display, surface, EGL_HEIGHT, &height);
     if (!framebuffer)
+    {
+        owner = Used()->self.lock();
         GLC(GenFramebuffers(1, &framebuffer));
+    }
     GLC(BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer));
     GLC(FramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.name,
                              0));

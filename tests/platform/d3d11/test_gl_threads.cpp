@@ -1,9 +1,9 @@
-// The GL executor and threads: the process's GL context is current on one thread at a time.
-// A device on the GL executor works on the thread that holds the context; a call that needs GL
-// from another thread is refused with a D3D11 error on the debugger output and changes
+// The GL executor and threads: a device's GL context is current on one thread at a time, and
+// the device works on the thread that holds it; a call that needs GL from another thread is
+// refused with a D3D11 error on the debugger output and changes
 // nothing (no draw lost silently, no stale bytes handed out as a success), until Flush on the
-// holding thread hands the context over. A device made on a thread while another holds the
-// context draws with the software device.
+// holding thread hands the context over (or the thread ends). Each device has a context of its
+// own: devices on different threads draw at the same time.
 
 #include "d3d_fixture.h"
 
@@ -54,6 +54,34 @@ protected:
                                       std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
     }
 
+    // A target of `device` cleared to `colour` (R, G, B, A bytes) and read back by Map.
+    static std::uint32_t OwnColour(ID3D11Device* device, ID3D11DeviceContext* context,
+                                   std::uint32_t colour)
+    {
+        Ptr<ID3D11Texture2D> texture, copy;
+        const D3D11_TEXTURE2D_DESC td =
+            TextureDesc(kW, kH, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+        EXPECT_EQ(device->CreateTexture2D(&td, nullptr, &texture), S_OK);
+        const D3D11_TEXTURE2D_DESC sd = TextureDesc(kW, kH, DXGI_FORMAT_R8G8B8A8_UNORM, 0,
+                                                    D3D11_USAGE_STAGING, D3D11_CPU_ACCESS_READ);
+        EXPECT_EQ(device->CreateTexture2D(&sd, nullptr, &copy), S_OK);
+        Ptr<ID3D11RenderTargetView> view;
+        EXPECT_EQ(device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+        if (!view || !copy)
+            return 0;
+        const float rgba[4] = {float(colour & 0xFF) / 255, float(colour >> 8 & 0xFF) / 255,
+                               float(colour >> 16 & 0xFF) / 255, float(colour >> 24) / 255};
+        context->ClearRenderTargetView(view, rgba);
+        context->CopyResource(copy, texture);
+        D3D11_MAPPED_SUBRESOURCE m{};
+        if (context->Map(copy, 0, D3D11_MAP_READ, 0, &m) != S_OK)
+            return 0;
+        std::uint32_t texel = 0;
+        std::memcpy(&texel, m.pData, 4);
+        context->Unmap(copy, 0);
+        return texel;
+    }
+
     Ptr<ID3D11Texture2D> target, staging;
     Ptr<ID3D11RenderTargetView> rtv;
 };
@@ -86,11 +114,12 @@ TEST_F(GlThreads, AnotherThreadIsRefusedUntilTheContextIsHandedOver)
                     D3D11_MAPPED_SUBRESOURCE m{};
                     EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &m), E_FAIL);
                     EXPECT_EQ(m.pData, nullptr);
-                    // A device made here draws with the software device.
+                    // A device made here has a context of its own, which it uses here.
                     Ptr<ID3D11Device> other;
                     Ptr<ID3D11DeviceContext> otherContext;
                     ASSERT_EQ(CreateDeviceOn("opengl", &other, &otherContext), S_OK);
-                    EXPECT_STREQ(t::DeviceExecutor(other), "software");
+                    EXPECT_STREQ(t::DeviceExecutor(other), "opengl");
+                    EXPECT_EQ(OwnColour(other, otherContext, kGreen), kGreen);
                 });
         });
     for (const char* method : {"ClearRenderTargetView", "CopyResource", "Map"})
@@ -129,6 +158,34 @@ TEST_F(GlThreads, AnotherThreadIsRefusedUntilTheContextIsHandedOver)
             EXPECT_EQ(First(t::ResourceBytes(target)), kRed);
         });
     EXPECT_EQ(handedOver.find(kRefused), std::string::npos) << handedOver;
+}
+
+TEST_F(GlThreads, DevicesOnTwoThreadsDrawAtTheSameTime)
+{
+    // Each device has a context of its own: two threads, each with a device, draw and read
+    // back at the same time, and neither is refused.
+    if (!OnGl())
+        GTEST_SKIP() << "the software device is not bound to a thread";
+    const std::string output = OutputOf(
+        [&]
+        {
+            const auto run = [](std::uint32_t colour, int& right)
+            {
+                Ptr<ID3D11Device> own;
+                Ptr<ID3D11DeviceContext> ownContext;
+                ASSERT_EQ(CreateDeviceOn("opengl", &own, &ownContext), S_OK);
+                ASSERT_STREQ(t::DeviceExecutor(own), "opengl");
+                for (int i = 0; i < 20; ++i)
+                    right += OwnColour(own, ownContext, colour) == colour;
+            };
+            int rightRed = 0, rightBlue = 0;
+            std::thread one(run, kRed, std::ref(rightRed)), two(run, kBlue, std::ref(rightBlue));
+            one.join();
+            two.join();
+            EXPECT_EQ(rightRed, 20);
+            EXPECT_EQ(rightBlue, 20);
+        });
+    EXPECT_EQ(output.find(kRefused), std::string::npos) << output;
 }
 
 } // namespace

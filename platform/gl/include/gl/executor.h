@@ -5,10 +5,12 @@
 // 330 and draws with GL. It takes the rasterizer's plain descriptors (raster/raster.h) for the
 // fixed-function states, so the device hands both executors the same values.
 //
-// One GL context serves the process (EGL without a surface, or on the X11 display when it is to
-// present to windows); every call here makes it current on the calling thread. A context is
-// current on one thread at a time: while it is current on another thread, calls here do
-// nothing (ContextHere says so beforehand), until that thread lets it go (LeaveThread).
+// One EGL display serves the process (without a surface, or on the X11 or Wayland display when
+// it is to present to windows), and each device has a context of its own on it. A thread works
+// for one device at a time: Use makes the device's context current on the calling thread, and
+// the calls here that follow on that thread work in it. A context is current on one thread at
+// a time: while it is current on another thread, Use fails, until that thread lets it go
+// (Leave, or its end).
 #pragma once
 
 #include "raster/raster.h"
@@ -22,9 +24,10 @@
 namespace platform::gl
 {
 
-// The process's context, made at the first call: false when no OpenGL 3.3 core context could
-// be made. `renderer` is GL_RENDERER and GL_VERSION; `hardware` is false for Mesa's software
-// rasterizers (llvmpipe, softpipe) and other renderers that name themselves software.
+// The process's display and first context, made at the first call: false when no OpenGL 3.3
+// core context could be made. `renderer` is GL_RENDERER and GL_VERSION; `hardware` is false for
+// Mesa's software rasterizers (llvmpipe, softpipe) and other renderers that name themselves
+// software.
 struct ContextInfo
 {
     bool ok = false;
@@ -35,11 +38,15 @@ struct ContextInfo
 };
 const ContextInfo& Context();
 
-// Whether the context is current on the calling thread (made so when it is current nowhere);
-// false while another thread holds it, or without a context.
-bool ContextHere();
-// Lets the context go from the calling thread (its commands flushed), for another to take.
-void LeaveThread();
+// A device's own context; MakeDevice gives null (and why) when none can be made.
+struct Device;
+std::shared_ptr<Device> MakeDevice(std::string* why);
+// Makes the device's context current on the calling thread, for the calls that follow here;
+// false while another thread holds it.
+bool Use(Device& device);
+// Lets the context current on the calling thread go (its commands flushed), for another thread
+// to take.
+void Leave();
 
 // GL errors raised so far (glGetError is read after each call in debug builds, after each
 // operation of the executor in every build); each is also reported on stderr.
@@ -65,6 +72,7 @@ struct Texture
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
     ~Texture();
+    std::shared_ptr<Device> owner; // the device whose context holds the names
     unsigned name = 0;
     // A staging texture's copy is rows in a pixel-pack buffer instead (never drawn with):
     // copies into it are read from GL as they are made, and reading it waits for them only.
@@ -81,6 +89,7 @@ struct Buffer
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer();
+    std::shared_ptr<Device> owner;
     unsigned name = 0;
     std::size_t size = 0;
     std::uint64_t stamp = 0;
@@ -163,16 +172,16 @@ std::uint64_t ReadbackCount();
 
 // ---- Presenting to a window --------------------------------------------------------------------
 
-// Asks that the process's context be made on the X11 display ($DISPLAY, a connection of EGL's
-// own), so that it can present to X11 windows. Only the context made after the call is
-// affected; without the X11 platform in EGL it is made as before.
+// Asks that the process's display be the X11 display ($DISPLAY, a connection of EGL's own), so
+// that the contexts can present to X11 windows. Only a display made after the call (the first
+// use) is affected; without the X11 platform in EGL it is made as before.
 void PreferX11();
 // Asks the same for the window layer's Wayland display connection (a wl_display, made by the
 // layer with its first window): taken before the X11 display when given.
 void PreferWayland(void* connection);
 
-// An EGL window surface on an X11 window, for the process's context. Destroy it before the
-// window goes.
+// An EGL window surface on a window, presented from the context of the device the thread works
+// for. Destroy it before the window goes.
 class WindowSurface
 {
 public:
@@ -192,6 +201,7 @@ public:
 
 private:
     WindowSurface() = default;
+    std::shared_ptr<Device> owner; // the device whose context presents (its framebuffer)
     void* surface = nullptr;
     void* waylandWindow = nullptr; // a wl_egl_window, on Wayland
     std::uint32_t waylandWidth = 0, waylandHeight = 0;

@@ -657,8 +657,10 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
                 if (size != 0 && std::memcmp(b.bytes.data(), pSrcData, size) != 0)
                 {
                     FlushIfUsed(&b);
+                    const std::uint64_t before = b.contents;
                     std::memcpy(b.bytes.data(), pSrcData, size);
                     b.contents = ContextContents();
+                    UpdatedGl(b, before, 0, b.desc.ByteWidth);
                 }
                 return;
             }

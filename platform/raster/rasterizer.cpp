@@ -634,10 +634,6 @@ void Rasterizer::Impl::SetupKernel()
         (s.depth.enable && s.depthTarget.data) || depthWrite ||
         (s.topology != 4 && s.topology != 5) || s.raster.fillMode == 2)
         return;
-    // Four lanes sample no faster than the interpreter's eight (measured with bench/raster):
-    // with SSE2 alone, only programs that do not sample run in a kernel.
-    if (set->lanes < 8 && !r.samplingUsed.empty())
-        return;
     kernels::KernelDraw& d = kernelDraw;
     bool linear[kernels::kMaxKernelSamplers] = {};
     for (std::uint8_t k : r.samplingUsed)

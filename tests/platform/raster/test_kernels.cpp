@@ -483,10 +483,7 @@ TEST(Kernels, DrawsMatchTheGeneralPathBitForBit)
                     kernels::SetKernelTarget(t);
                     const std::uint64_t at = kernels::KernelDrawCount();
                     const auto got = draw(deferred);
-                    // With four lanes only programs that do not sample take a kernel.
-                    const bool samples = c.program == kSpriteProgram || c.program == kMixedProgram;
-                    const bool narrow = kernels::KernelsFor(t)->lanes < 8;
-                    EXPECT_EQ(kernels::KernelDrawCount() > at, c.kernel && !(narrow && samples))
+                    EXPECT_EQ(kernels::KernelDrawCount() > at, c.kernel)
                         << kernels::KernelsFor(t)->name << " " << c.program;
                     std::size_t differ = 0, first = 0;
                     for (std::size_t i = 0; i < got.size(); ++i)

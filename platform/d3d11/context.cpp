@@ -660,7 +660,8 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
                     const std::uint64_t before = b.contents;
                     std::memcpy(b.bytes.data(), pSrcData, size);
                     b.contents = ContextContents();
-                    UpdatedGl(b, before, 0, b.desc.ByteWidth);
+                    if (b.gpu) // a GL copy (the GL executor)
+                        UpdatedGl(b, before, 0, b.desc.ByteWidth);
                 }
                 return;
             }

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <system_error>
+
+#include <pthread.h>
 
 #include <emmintrin.h>
 
@@ -59,6 +62,24 @@ Pool::Pool()
     catch (const std::system_error&)
     {
     }
+    if (!threads_.empty())
+        pthread_atfork(nullptr, nullptr, [] { Get().ForgetThreadsInChild(); });
+}
+
+void Pool::ForgetThreadsInChild()
+{
+    // Only the forking thread lives on in a child process. Joining the others' handles would
+    // wait on threads that do not exist, and the mutexes and condition variables may hold the
+    // state of a thread that was inside them: the child starts afresh with no pool threads,
+    // so its runs are the caller's alone. The handles are moved out of reach, never destroyed
+    // (destroying a joinable one ends the process).
+    alignas(std::vector<std::thread>) static unsigned char parked[sizeof(std::vector<std::thread>)];
+    new (parked) std::vector<std::thread>(std::move(threads_));
+    threads_.clear();
+    new (&dispatch_) std::mutex;
+    new (&m_) std::mutex;
+    new (&wake_) std::condition_variable;
+    new (&finishedCv_) std::condition_variable;
 }
 
 Pool::~Pool()

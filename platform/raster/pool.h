@@ -49,6 +49,8 @@ private:
 
     Pool();
     ~Pool();
+    // In a child process after fork (registered with pthread_atfork).
+    void ForgetThreadsInChild();
     bool Post(std::uint32_t count, std::uint32_t threads, Task task, const void* job);
     void Work(std::uint32_t generation, Task task, const void* job, std::uint32_t count);
     void Loop();

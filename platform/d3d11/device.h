@@ -9,6 +9,8 @@
 #include "context.h"
 #include "objects.h"
 
+#include <mutex>
+
 namespace platform::d3d11
 {
 
@@ -69,6 +71,9 @@ public:
 
     // State objects are shared as on the platform: creating a state equal to a live one gives
     // that object with one more reference. States register here and leave when destroyed.
+    // Any thread may create and release states: the list is looked at under a lock, and a
+    // state whose last reference is gone is never handed out again, even while it still waits
+    // in the list for its destructor.
     void ForgetState(const Object* state);
 
     // Whether this device draws with the GL executor (gl_device.cpp) instead of the software
@@ -95,6 +100,7 @@ private:
     bool inTeardown = false;
     bool gl = false;
     std::shared_ptr<void> glDevice;
+    std::mutex statesLock;
     std::vector<Object*> states;
 };
 

@@ -160,6 +160,15 @@ ULONG Object::AddRefPublic()
     return static_cast<ULONG>((refs.fetch_add(kPublicRef) + kPublicRef) >> 32);
 }
 
+bool Object::TryAddRefPublic()
+{
+    std::uint64_t current = refs.load();
+    while (current != 0)
+        if (refs.compare_exchange_weak(current, current + kPublicRef))
+            return true;
+    return false;
+}
+
 ULONG Object::ReleasePublic()
 {
     const bool watches = watchesCounts; // read before the change (see below)

@@ -52,6 +52,9 @@ public:
     Object& operator=(const Object&) = delete;
 
     ULONG AddRefPublic();
+    // AddRefPublic unless no reference of either kind is left (the object is being destroyed
+    // then): for lists of objects that may be looked up while one of them goes.
+    bool TryAddRefPublic();
     ULONG ReleasePublic();
     void AddRefInternal();
     void ReleaseInternal();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace platform::d3d11
 {
@@ -416,6 +417,7 @@ bool DepthStencilState::Answers(REFIID riid) const
 
 void Device::ForgetState(const Object* state)
 {
+    std::lock_guard<std::mutex> hold(statesLock);
     for (auto it = states.begin(); it != states.end(); ++it)
     {
         if (*it == state)
@@ -436,11 +438,14 @@ HRESULT Device::CreateState(const Desc& given, T** out)
     if (!out)
         return S_FALSE;
     const Desc desc = Clean(given);
+    std::lock_guard<std::mutex> hold(statesLock);
     for (Object* existing : states)
     {
-        if (auto* same = dynamic_cast<T*>(existing); same && Same(same->desc, desc))
+        // An equal state that another thread has just let go of is on its way out: it is
+        // passed over, and a new one made.
+        if (auto* same = dynamic_cast<T*>(existing);
+            same && Same(same->desc, desc) && same->TryAddRefPublic())
         {
-            same->AddRefPublic();
             *out = same;
             return S_OK;
         }

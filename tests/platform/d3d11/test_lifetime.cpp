@@ -197,6 +197,117 @@ TEST_F(Lifetime, EqualStatesAreOneObject)
     EXPECT_NE(a.get(), c.get());
 }
 
+// What makes each of two descriptions of a state kind differ (variant 0 or 1), and whether a
+// state's own description is that variant's.
+struct StateVariants
+{
+    static D3D11_SAMPLER_DESC Sampler(int v)
+    {
+        D3D11_SAMPLER_DESC d{};
+        d.Filter = v ? D3D11_FILTER_MIN_MAG_MIP_POINT : D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        d.AddressU = d.AddressV = d.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        d.MaxLOD = D3D11_FLOAT32_MAX;
+        return d;
+    }
+    static D3D11_BLEND_DESC Blend(int v)
+    {
+        D3D11_BLEND_DESC d{};
+        auto& rt = d.RenderTarget[0];
+        rt.BlendEnable = v ? TRUE : FALSE;
+        rt.SrcBlend = rt.SrcBlendAlpha = D3D11_BLEND_SRC_ALPHA;
+        rt.DestBlend = rt.DestBlendAlpha = D3D11_BLEND_INV_SRC_ALPHA;
+        rt.BlendOp = rt.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+        rt.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+        return d;
+    }
+    static D3D11_RASTERIZER_DESC Rasterizer(int v)
+    {
+        D3D11_RASTERIZER_DESC d{};
+        d.FillMode = D3D11_FILL_SOLID;
+        d.CullMode = v ? D3D11_CULL_NONE : D3D11_CULL_BACK;
+        d.DepthClipEnable = TRUE;
+        return d;
+    }
+    static D3D11_DEPTH_STENCIL_DESC DepthStencil(int v)
+    {
+        D3D11_DEPTH_STENCIL_DESC d{};
+        d.DepthEnable = TRUE;
+        d.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+        d.DepthFunc = v ? D3D11_COMPARISON_ALWAYS : D3D11_COMPARISON_LESS;
+        return d;
+    }
+};
+
+TEST_F(Lifetime, ThreadsCreatingAndReleasingEqualStatesGetLiveStatesAsAsked)
+{
+    // The device is free-threaded: threads create equal states at once (each but the first
+    // gets the shared object) and release them, so that a state often goes while another
+    // thread asks for its equal. What each gets must be alive and what it asked for (a state
+    // handed out as it is being destroyed is a use after free, which the sanitizers report).
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    std::atomic<int> wrong{0}, failed{0};
+    const auto work = [&](int thread)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const int v = (round + thread / 2) % 2; // two threads ask for each variant at once
+            ID3D11SamplerState* sampler = nullptr;
+            ID3D11BlendState* blend = nullptr;
+            ID3D11RasterizerState* rasterizer = nullptr;
+            ID3D11DepthStencilState* depth = nullptr;
+            const D3D11_SAMPLER_DESC sd = StateVariants::Sampler(v);
+            const D3D11_BLEND_DESC bd = StateVariants::Blend(v);
+            const D3D11_RASTERIZER_DESC rd = StateVariants::Rasterizer(v);
+            const D3D11_DEPTH_STENCIL_DESC dd = StateVariants::DepthStencil(v);
+            if (device->CreateSamplerState(&sd, &sampler) != S_OK ||
+                device->CreateBlendState(&bd, &blend) != S_OK ||
+                device->CreateRasterizerState(&rd, &rasterizer) != S_OK ||
+                device->CreateDepthStencilState(&dd, &depth) != S_OK)
+                ++failed;
+            if (sampler)
+            {
+                D3D11_SAMPLER_DESC got{};
+                sampler->GetDesc(&got);
+                wrong += got.Filter != sd.Filter;
+                sampler->Release();
+            }
+            if (blend)
+            {
+                D3D11_BLEND_DESC got{};
+                blend->GetDesc(&got);
+                wrong += got.RenderTarget[0].BlendEnable != bd.RenderTarget[0].BlendEnable;
+                blend->Release();
+            }
+            if (rasterizer)
+            {
+                D3D11_RASTERIZER_DESC got{};
+                rasterizer->GetDesc(&got);
+                wrong += got.CullMode != rd.CullMode;
+                rasterizer->Release();
+            }
+            if (depth)
+            {
+                D3D11_DEPTH_STENCIL_DESC got{};
+                depth->GetDesc(&got);
+                wrong += got.DepthFunc != dd.DepthFunc;
+                depth->Release();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back(work, i);
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "states handed out that were not what was asked for";
+    for (const char* type : {"ID3D11SamplerState", "ID3D11BlendState", "ID3D11RasterizerState",
+                             "ID3D11DepthStencilState"})
+        EXPECT_EQ(t::LiveObjectCount(type), 0u) << type << "\n" << LiveList();
+    EXPECT_EQ(t::OverReleaseCount(), 0u);
+}
+
 TEST_F(Lifetime, InterfacesAndPrivateData)
 {
     Ptr<ID3D11Texture2D> texture(

@@ -245,6 +245,8 @@ public:
         for (SDL_Cursor* cursor : cursors_)
             if (cursor)
                 SDL_FreeCursor(cursor);
+        if (holdsGl_)
+            SDL_GL_UnloadLibrary();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -439,6 +441,28 @@ public:
         SDL_Window* window = Native(w);
         if (!window)
             return false;
+        // On Wayland the window surface is SDL's texture-backed one, drawn with a GL context of
+        // SDL's on this thread. SDL skips making its context current when its own record says
+        // it is, and another GL user of the thread (the GL executor makes its contexts current
+        // through EGL) makes that record wrong: SDL's context is current only during the
+        // update, so SDL makes it current for real each time and the other user's next call
+        // finds its own context released, not replaced.
+        // SDL's EGL display on the layer's wl_display is the same as the GL executor's there
+        // (EGL hands out one display per connection): SDL would terminate it with the last
+        // window it drew to, so it is kept until the layer ends, as the connection is.
+        if (wayland_ && !holdsGl_)
+            holdsGl_ = SDL_GL_LoadLibrary(nullptr) == 0;
+        struct ReleaseSdlContext
+        {
+            bool wayland;
+            ~ReleaseSdlContext()
+            {
+                if (wayland)
+                    SDL_GL_MakeCurrent(nullptr, nullptr);
+            }
+        } release{wayland_};
+        if (wayland_)
+            SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_Surface* target = SDL_GetWindowSurface(window);
         if (!target)
             return false;
@@ -822,6 +846,12 @@ private:
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && std::strcmp(driver, "x11") == 0;
     }();
+    const bool wayland_ = []
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "wayland") == 0;
+    }();
+    bool holdsGl_ = false; // SDL's GL library loaded by the layer itself
     bool askChecked_ = false;
     bool canAsk_ = false;
 };
@@ -839,9 +869,6 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* failure)
     // Signals keep their usual meaning (SDL would otherwise turn SIGINT and SIGTERM into an
     // event that a game may never look at).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The window's own framebuffer (shared memory on X11): a texture-backed one would make SDL
-    // recreate the native window with a GPU context at the first present.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the drivers of the displays named: SDL would otherwise fall back to its offscreen
     // driver and the game would run where nobody sees it. A driver the user names stays.
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -873,6 +900,15 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* failure)
         }
         return nullptr;
     }
+    // The window's own framebuffer (shared memory on X11): a texture-backed one would make SDL
+    // recreate the native window with a GPU context at the first present. SDL's Wayland driver
+    // has no framebuffer of its own, so there the texture-backed one is the only one (SDL reads
+    // the hint at the first window surface, after the driver is known).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!(driver && std::strcmp(driver, "wayland") == 0))
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    else
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION); // as a layer on X11 before left it
     return std::make_unique<SdlBackend>();
 }
 

@@ -450,8 +450,11 @@ public:
         // SDL's EGL display on the layer's wl_display is the same as the GL executor's there
         // (EGL hands out one display per connection): SDL would terminate it with the last
         // window it drew to, so it is kept until the layer ends, as the connection is.
-        if (wayland_ && !holdsGl_)
+        if (wayland_ && !glTried_)
+        {
+            glTried_ = true;
             holdsGl_ = SDL_GL_LoadLibrary(nullptr) == 0;
+        }
         struct ReleaseSdlContext
         {
             bool wayland;
@@ -851,6 +854,7 @@ private:
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && std::strcmp(driver, "wayland") == 0;
     }();
+    bool glTried_ = false;
     bool holdsGl_ = false; // SDL's GL library loaded by the layer itself
     bool askChecked_ = false;
     bool canAsk_ = false;

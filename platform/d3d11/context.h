@@ -295,8 +295,6 @@ private:
     friend bool FlushPendingUse(std::uint64_t serial, Object* object);
 };
 
-// Executes the pending draws of every context (before the test interface reads a resource).
-void FlushAllPending(); // pipeline.cpp
 // Draws recorded and not executed yet, over every context.
 std::size_t PendingDraws(); // pipeline.cpp
 

@@ -518,8 +518,8 @@ void DeviceContext::Execute(const raster::DrawCall& call)
 namespace
 {
 
-// Contexts with pending draws, for the objects that go and the readbacks of the test interface
-// (any thread may release an object).
+// Contexts with pending draws, for the objects that go (any thread may release an object) and
+// the count of the test interface.
 std::mutex pendingLock;
 std::vector<DeviceContext*> pendingContexts;
 std::atomic<std::uint64_t> pendingSerials{0};
@@ -756,21 +756,6 @@ std::size_t PendingDraws()
     for (const DeviceContext* c : pendingContexts)
         n += c->RecordedDraws();
     return n;
-}
-
-void FlushAllPending()
-{
-    for (;;)
-    {
-        DeviceContext* context = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(pendingLock);
-            if (pendingContexts.empty())
-                return;
-            context = pendingContexts.back();
-        }
-        context->FlushPending();
-    }
 }
 
 void WINAPI DeviceContext::DrawIndexed(UINT IndexCount, UINT StartIndexLocation,

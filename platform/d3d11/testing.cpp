@@ -113,12 +113,18 @@ void Reset()
 
 std::vector<std::uint8_t> ResourceBytes(ID3D11Resource* resource)
 {
-    FlushAllPending(); // the draws recorded so far are part of the contents
     const ResourceRef ref = ResolveResource(resource);
+    // The draws recorded so far that use the resource are part of its contents: those of its
+    // own device's context are executed, on this thread, as Map would. Other contexts' are
+    // left to their threads, which may be recording at this very moment.
     if (ref.buffer)
+    {
+        ref.buffer->OwnerDevice()->Context()->FlushIfUsed(ref.buffer);
         return ref.buffer->bytes;
+    }
     if (ref.texture)
     {
+        ref.texture->OwnerDevice()->Context()->FlushIfUsed(ref.texture);
         d3d11::SyncFromGl(*ref.texture); // what GL drew is part of the contents too
         return ref.texture->pixels;
     }

@@ -87,7 +87,9 @@ WINAPI_EXPORT void Reset();
 // ---- Resource contents -------------------------------------------------------------------------
 
 // The bytes of a buffer, or of a texture's pixels row after row without padding (what a test
-// would otherwise read through a staging copy and Map).
+// would otherwise read through a staging copy and Map). The draws recorded into the resource
+// are executed first, on the calling thread: call it where the resource's device context is
+// used (on its thread, or while no other thread uses that context), as Map is.
 WINAPI_EXPORT std::vector<std::uint8_t> ResourceBytes(ID3D11Resource* resource);
 
 // ---- Rasterizer threads ------------------------------------------------------------------------

@@ -774,3 +774,64 @@ TEST_F(Deferred, DrawsPendingWhenTheDeviceGoesAreExecutedFirst)
 
 } // namespace
 } // namespace d3dtest
+
+namespace d3dtest
+{
+namespace
+{
+
+// Clears its own target with colours of whole channels round after round and reads it back
+// through the test interface each time; returns the rounds that read back another colour.
+int ClearAndReadBack(ID3D11Device* device, ID3D11DeviceContext* context, int seed, int rounds)
+{
+    Ptr<ID3D11Texture2D> target;
+    Ptr<ID3D11RenderTargetView> rtv;
+    const D3D11_TEXTURE2D_DESC desc =
+        TextureDesc(32, 32, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET);
+    if (device->CreateTexture2D(&desc, nullptr, &target) != S_OK ||
+        device->CreateRenderTargetView(target, nullptr, &rtv) != S_OK)
+        return rounds;
+    int wrong = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int bits = round + seed;
+        const float colour[4] = {float(bits & 1), float(bits >> 1 & 1), float(bits >> 2 & 1), 1};
+        context->ClearRenderTargetView(rtv, colour);
+        const std::vector<std::uint8_t> bytes = t::ResourceBytes(target);
+        const std::uint8_t expected[4] = {std::uint8_t(bits & 1 ? 255 : 0),
+                                          std::uint8_t(bits >> 1 & 1 ? 255 : 0),
+                                          std::uint8_t(bits >> 2 & 1 ? 255 : 0), 255};
+        wrong += bytes.size() != desc.Width * desc.Height * 4u ||
+                 std::memcmp(bytes.data(), expected, 4) != 0 ||
+                 std::memcmp(bytes.data() + bytes.size() - 4, expected, 4) != 0;
+    }
+    return wrong;
+}
+
+TEST_F(Deferred, ThreadsReadingBackTheirOwnDevicesTargetsLeaveEachOthersDrawsAlone)
+{
+    // Two threads, each with a device of its own, record clears and read their targets back
+    // through the test interface at the same time. A read back executes the draws recorded
+    // for that resource, on the calling thread; executing the other thread's as well would
+    // race with its recording (the sanitizers see the list executed and added to at once).
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's";
+    if (t::SetRasterThreads(~0u) < 2)
+        GTEST_SKIP() << "one rasterizer thread: draws are executed as they are made";
+    Ptr<ID3D11Device> other;
+    Ptr<ID3D11DeviceContext> otherContext;
+    const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0};
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 1,
+                                D3D11_SDK_VERSION, &other, nullptr, &otherContext),
+              S_OK);
+    constexpr int kRounds = 1000;
+    int otherWrong = 0;
+    std::thread thread([&] { otherWrong = ClearAndReadBack(other, otherContext, 3, kRounds); });
+    const int wrong = ClearAndReadBack(device, context, 0, kRounds);
+    thread.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(otherWrong, 0);
+}
+
+} // namespace
+} // namespace d3dtest

@@ -43,7 +43,7 @@ PrivateData::~PrivateData()
             e.object->Release();
 }
 
-void PrivateData::Remove(REFGUID guid)
+IUnknown* PrivateData::Take(REFGUID guid)
 {
     for (auto it = entries.begin(); it != entries.end(); ++it)
     {
@@ -51,28 +51,31 @@ void PrivateData::Remove(REFGUID guid)
         {
             IUnknown* object = it->object;
             entries.erase(it);
-            if (object)
-                object->Release();
-            return;
+            return object;
         }
     }
+    return nullptr;
 }
 
 HRESULT PrivateData::Set(REFGUID guid, UINT size, const void* data)
 {
-    if (!data)
-    {
-        // Null data removes the entry (the size is not looked at then).
-        Remove(guid);
-        return S_OK;
-    }
-    if (size == 0)
+    if (data && size == 0)
         return E_INVALIDARG;
-    Remove(guid);
-    Entry entry{guid, {}, nullptr};
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    entry.bytes.assign(bytes, bytes + size);
-    entries.push_back(std::move(entry));
+    IUnknown* old = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        old = Take(guid);
+        // Null data only removes the entry (the size is not looked at then).
+        if (data)
+        {
+            Entry entry{guid, {}, nullptr};
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            entry.bytes.assign(bytes, bytes + size);
+            entries.push_back(std::move(entry));
+        }
+    }
+    if (old)
+        old->Release();
     return S_OK;
 }
 
@@ -81,9 +84,15 @@ HRESULT PrivateData::SetInterface(REFGUID guid, const IUnknown* object)
     IUnknown* held = const_cast<IUnknown*>(object);
     if (held)
         held->AddRef();
-    Remove(guid);
-    if (held)
-        entries.push_back(Entry{guid, {}, held});
+    IUnknown* old = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        old = Take(guid);
+        if (held)
+            entries.push_back(Entry{guid, {}, held});
+    }
+    if (old)
+        old->Release();
     return S_OK;
 }
 
@@ -91,6 +100,7 @@ HRESULT PrivateData::Get(REFGUID guid, UINT* size, void* data) const
 {
     if (!size)
         return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(lock);
     for (const Entry& e : entries)
     {
         if (!(e.guid == guid))
@@ -124,6 +134,7 @@ HRESULT PrivateData::Get(REFGUID guid, UINT* size, void* data) const
 
 std::string PrivateData::DebugName() const
 {
+    std::lock_guard<std::mutex> hold(lock);
     for (const Entry& e : entries)
     {
         if (e.guid == WKPDID_D3DDebugObjectName && !e.object)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,12 @@ private:
         std::vector<std::uint8_t> bytes;
         IUnknown* object = nullptr; // holds a reference when set
     };
-    void Remove(REFGUID guid);
+    // Takes the entry out (under the lock) and returns the interface it held, which the caller
+    // releases once the lock is let go of: the release may destroy objects.
+    IUnknown* Take(REFGUID guid);
+    // Any thread may set and read private data (the device is free-threaded), and the
+    // live-object report reads every object's name.
+    mutable std::mutex lock;
     std::vector<Entry> entries;
 };
 

@@ -347,6 +347,50 @@ TEST_F(Lifetime, InterfacesAndPrivateData)
     other->Release();
 }
 
+TEST_F(Lifetime, PrivateDataOfTheDeviceIsSetAndReadOnSeveralThreadsAtOnce)
+{
+    // The device is free-threaded, so is its private data: threads name it and keep data on
+    // it while others read both, and the live-object report reads every object's name. Each
+    // read sees one whole value that was set (the sanitizers see storage replaced while read).
+    constexpr int kRounds = 2000;
+    const GUID key = {7, 7, 7, {7, 7, 7, 7, 7, 7, 7, 7}};
+    const char* const names[] = {"left", "right"};
+    std::atomic<int> wrong{0};
+    const auto writer = [&](int which)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            const char* name = names[(round + which) % 2];
+            const UINT value = UINT(round);
+            if (device->SetPrivateData(WKPDID_D3DDebugObjectName, UINT(std::strlen(name)), name) !=
+                    S_OK ||
+                device->SetPrivateData(key, sizeof value, &value) != S_OK)
+                ++wrong;
+        }
+    };
+    const auto reader = [&]
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            char name[16] = {};
+            UINT size = sizeof name;
+            if (device->GetPrivateData(WKPDID_D3DDebugObjectName, &size, name) == S_OK)
+                wrong += std::string(name, size) != "left" && std::string(name, size) != "right";
+            UINT value = 0;
+            size = sizeof value;
+            if (device->GetPrivateData(key, &size, &value) == S_OK)
+                wrong += size != sizeof value || value >= UINT(kRounds);
+            for (const t::LiveObject& o : t::LiveObjects())
+                if (o.type == "ID3D11Device")
+                    wrong += !o.name.empty() && o.name != "left" && o.name != "right";
+        }
+    };
+    std::thread a(writer, 0), b(writer, 1), c(reader);
+    reader();
+    a.join(), b.join(), c.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(Lifetime, TheReportListsEveryLiveObjectOnTheDebuggerOutput)
 {
     std::vector<std::string> lines;

@@ -1715,14 +1715,15 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
         kernelTri.constantW = 1.0f / wPlane.q0;
         kernelTri.v0x = v[0].fx;
+        kernelTri.rowEnd = static_cast<std::int32_t>(by1);
         kernelTri.values = kernelValues;
         kernelPrepare(kernelDraw, kernelTri);
         for (std::int64_t y = yFirst; y < by1; y += 2)
         {
             std::int64_t lo[2], hi[2], xs, xe;
+            // The kernel prefetches the target's rows itself.
             if (!rowPair(y, lo, hi, xs, xe))
                 continue;
-            prefetch(y, xs, xe);
             const auto i32 = [](std::int64_t k) { return static_cast<std::int32_t>(k); };
             const float fy = static_cast<float>(static_cast<double>(y) + 0.5 - v[0].fy);
             kernelSpan(

@@ -108,6 +108,7 @@ struct KernelTriangle
     KernelPlane w;             // 1/w over the screen
     float constantW;           // 1 / w.q0 when w.constant
     float v0x;                 // the first vertex's snapped x, in pixels
+    std::int32_t rowEnd;       // the triangle's rows end before this one (none prefetched)
     // KernelSet::prepare fills the slots with what stays over the triangle (the draw's
     // constants, the inputs whose planes are constant) and lists the inputs that vary.
     void* values; // kKernelValueBytes

@@ -107,7 +107,7 @@ DeviceContext::DeviceContext(Device* owner)
     : Child<ID3D11DeviceContext>("ID3D11DeviceContext", owner)
 {
     StartUnreferenced(); // the device owns its context; GetImmediateContext hands out references
-    WatchCounts();       // its device decides when it goes
+    ForwardCounts();     // its device decides when it goes
 }
 
 bool DeviceContext::Answers(REFIID riid) const
@@ -115,9 +115,9 @@ bool DeviceContext::Answers(REFIID riid) const
     return riid == IID_ID3D11DeviceContext || riid == IID_ID3D11DeviceChild;
 }
 
-void DeviceContext::CheckLifetime(bool)
+void DeviceContext::CountsChanged(int publicDelta, int internalDelta)
 {
-    OwnerDevice()->ContextLifetimeChanged();
+    OwnerDevice()->ContextCountsChanged(publicDelta, internalDelta);
 }
 
 void DeviceContext::DropState()

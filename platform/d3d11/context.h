@@ -215,7 +215,8 @@ public:
 
 protected:
     bool Answers(REFIID riid) const override;
-    void CheckLifetime(bool noneLeft) override; // the device decides when its context goes
+    // The device decides when its context goes: the context's counts are part of its own.
+    void CountsChanged(int publicDelta, int internalDelta) override;
 
 private:
     // Brings the cache up to date with `state` and hands the draw to the rasterizer, or

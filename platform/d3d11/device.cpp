@@ -50,10 +50,11 @@ void ReportError(const char* method, const char* fmt, ...)
 }
 
 Device::Device(D3D_FEATURE_LEVEL level, UINT flags)
-    : Com<ID3D11Device>("ID3D11Device"), featureLevel(level), creationFlags(flags),
-      context(new DeviceContext(this))
+    : Com<ID3D11Device>("ID3D11Device"), featureLevel(level), creationFlags(flags)
 {
-    WatchCounts();
+    // Before the context takes its reference on the device, which `lifetime` counts too.
+    ForwardCounts();
+    context = new DeviceContext(this);
 }
 
 Device::~Device() = default;
@@ -63,25 +64,52 @@ bool Device::Answers(REFIID riid) const
     return riid == IID_ID3D11Device;
 }
 
-void Device::CheckLifetime(bool)
+void Device::ChangeLifetime(int programDelta, int layerDelta)
 {
-    if (inTeardown)
+    const std::uint64_t delta =
+        static_cast<std::uint64_t>(std::int64_t{programDelta} * std::int64_t(kProgramRef)) +
+        static_cast<std::uint64_t>(std::int64_t{layerDelta});
+    // Only holders of a reference add one, so an increase never decides anything.
+    if (programDelta >= 0 && layerDelta >= 0)
+    {
+        lifetime.fetch_add(delta);
         return;
-    if (PublicRefs() > 0 || context->PublicRefs() > 0)
+    }
+    std::uint64_t before = lifetime.load();
+    std::uint64_t now = 0;
+    bool tearDown = false;
+    do
+    {
+        now = before + delta;
+        // The change that leaves no program reference takes one of the layer's with it, so
+        // that the device outlives the context's dropping its bindings (which releases
+        // children, and with them their references on the device).
+        tearDown = (before >> 32) != 0 && (now >> 32) == 0;
+        if (tearDown)
+            now += 1;
+    } while (!lifetime.compare_exchange_weak(before, now));
+    if (tearDown)
+    {
+        TearDown();
         return;
-    // The program holds neither the device nor its context: the context lets go of what it
-    // binds, which may destroy children and with them their references on the device.
-    inTeardown = true;
-    context->DropState();
-    // The context's own reference on the device is the last one when no child is left.
-    if (InternalRefs() == 1 && context->InternalRefs() == 0)
+    }
+    // Only the context's own reference is left: nothing can reach the device any more. (The
+    // context's destruction then takes the count to zero, which nothing acts on.)
+    if (now == 1)
     {
         context->DestroyWithDevice();
         context = nullptr;
         Destroy();
-        return;
     }
-    inTeardown = false;
+}
+
+void Device::TearDown()
+{
+    {
+        std::lock_guard<std::mutex> hold(teardownLock);
+        context->DropState();
+    }
+    ChangeLifetime(0, -1); // the reference taken for the teardown
 }
 
 void WINAPI Device::GetImmediateContext(ID3D11DeviceContext** ppImmediateContext)

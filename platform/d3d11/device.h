@@ -4,11 +4,17 @@
 // Lifetime: children hold internal references on the device, the context is owned by the
 // device. When the program has released both the device and its context, the context drops
 // its bindings; the device (with its context) is destroyed once no child holds it any more.
+// Every reference to the device or its context is also counted in one word (`lifetime`), and
+// only the result of a thread's own change of that word decides: of threads that let go of
+// the last references at once, exactly one sees the program's count reach zero (and has the
+// context drop its bindings) and exactly one sees the last reference go (and destroys).
 #pragma once
 
 #include "context.h"
 #include "objects.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace platform::d3d11
@@ -66,8 +72,11 @@ public:
     DeviceContext* Context() const { return context; }
     // Largest texture side at this feature level.
     UINT MaxTextureDimension() const;
-    // Called by the context when its program references changed.
-    void ContextLifetimeChanged() { CheckLifetime(false); }
+    // Called by the context after either of its counts changed.
+    void ContextCountsChanged(int publicDelta, int internalDelta)
+    {
+        ChangeLifetime(publicDelta, internalDelta);
+    }
 
     // State objects are shared as on the platform: creating a state equal to a live one gives
     // that object with one more reference. States register here and leave when destroyed.
@@ -85,8 +94,10 @@ public:
 
 protected:
     bool Answers(REFIID riid) const override;
-    // Looks at its own counts and its context's (`noneLeft` aside).
-    void CheckLifetime(bool noneLeft) override;
+    void CountsChanged(int publicDelta, int internalDelta) override
+    {
+        ChangeLifetime(publicDelta, internalDelta);
+    }
 
 private:
     ~Device() override;
@@ -96,8 +107,21 @@ private:
     template <class T, class Desc>
     HRESULT CreateState(const Desc& desc, T** out);
 
-    DeviceContext* context;
-    bool inTeardown = false;
+    // Changes `lifetime` and acts on the result (see the top of this file).
+    void ChangeLifetime(int programDelta, int layerDelta);
+    // The program let go of the device and its context: the context drops its bindings.
+    void TearDown();
+
+    // Program references to the device and to its context (upper half), and the layer's
+    // references to the device and its context (lower half: the children's, the context's own
+    // reference on the device, and one held by a thread while the context drops its bindings).
+    // The device goes when only the context's own reference is left.
+    static constexpr std::uint64_t kProgramRef = std::uint64_t{1} << 32;
+    std::atomic<std::uint64_t> lifetime{kProgramRef};
+    // Held while the context drops its bindings (a device the program takes up again through a
+    // child and lets go of once more may be torn down by two threads at once).
+    std::mutex teardownLock;
+    DeviceContext* context = nullptr;
     bool gl = false;
     std::shared_ptr<void> glDevice;
     std::mutex statesLock;

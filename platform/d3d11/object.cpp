@@ -168,7 +168,10 @@ Object::~Object()
 
 ULONG Object::AddRefPublic()
 {
-    return static_cast<ULONG>((refs.fetch_add(kPublicRef) + kPublicRef) >> 32);
+    const auto now = static_cast<ULONG>((refs.fetch_add(kPublicRef) + kPublicRef) >> 32);
+    if (forwardsCounts)
+        CountsChanged(1, 0);
+    return now;
 }
 
 bool Object::TryAddRefPublic()
@@ -176,13 +179,20 @@ bool Object::TryAddRefPublic()
     std::uint64_t current = refs.load();
     while (current != 0)
         if (refs.compare_exchange_weak(current, current + kPublicRef))
+        {
+            if (forwardsCounts)
+                CountsChanged(1, 0);
             return true;
+        }
     return false;
 }
 
 ULONG Object::ReleasePublic()
 {
-    const bool watches = watchesCounts; // read before the change (see below)
+    // Read before the change: another thread may destroy the object as soon as the count has
+    // changed, unless the object forwards its counts (then the count it forwards to holds it
+    // until CountsChanged has run).
+    const bool forwards = forwardsCounts;
     std::uint64_t current = refs.load();
     while (true)
     {
@@ -206,30 +216,34 @@ ULONG Object::ReleasePublic()
     }
     const std::uint64_t now = current - kPublicRef;
     const auto publicNow = static_cast<ULONG>(now >> 32);
-    // Unless the object watches its counts, it is not touched again unless this change left
-    // no reference: another thread may destroy it as soon as the count has changed.
-    if (publicNow == 0 && (now == 0 || watches))
-        CheckLifetime(now == 0);
+    if (forwards)
+        CountsChanged(-1, 0);
+    else if (now == 0)
+        CheckLifetime();
     return publicNow;
 }
 
 void Object::AddRefInternal()
 {
     refs.fetch_add(1);
+    if (forwardsCounts)
+        CountsChanged(0, 1);
 }
 
 void Object::ReleaseInternal()
 {
-    const bool watches = watchesCounts; // read before the change, as in ReleasePublic
+    const bool forwards = forwardsCounts; // read before the change, as in ReleasePublic
     const std::uint64_t now = refs.fetch_sub(1) - 1;
-    if (now == 0 || watches)
-        CheckLifetime(now == 0);
+    if (forwards)
+        CountsChanged(0, -1);
+    else if (now == 0)
+        CheckLifetime();
 }
 
-void Object::CheckLifetime(bool noneLeft)
+void Object::CountsChanged(int, int) {}
+
+void Object::CheckLifetime()
 {
-    if (!noneLeft)
-        return;
     // Draws not executed yet that use this object finish first, or, when they are another
     // thread's, the object goes once that thread has executed them.
     if (const std::uint64_t serial = pendingUse.exchange(0);

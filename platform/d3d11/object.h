@@ -87,25 +87,27 @@ protected:
     explicit Object(const char* typeName);
     virtual ~Object();
 
-    // Called when a release left no reference of either kind (`noneLeft`), and at every
-    // release for objects that watch their counts (WatchCounts). The default destroys the object
-    // then: of threads that let go of its last references at the same time, only the one whose
-    // change took both counts to zero sees it. The device overrides it to take its context along.
-    virtual void CheckLifetime(bool noneLeft);
+    // Called when a release left no reference of either kind: of threads that let go of an
+    // object's last references at the same time, only the one whose change took both counts to
+    // zero sees that. Destroys the object, after the pending draws that use it.
+    void CheckLifetime();
     void Destroy() { delete this; }
     // For objects that come into being without a program reference (the immediate context).
     void StartUnreferenced() { refs = 0; }
-    // CheckLifetime is called at every release of a count, not only when none is left: the
-    // device waits for the one reference its own context holds (set by the device and its
-    // context as they are made).
-    void WatchCounts() { watchesCounts = true; }
+    // For objects whose lifetime another count decides (the device and its context, see
+    // device.h): every change of either count is passed to CountsChanged, after this object's
+    // own counts changed, and CheckLifetime is never called. The object's own counts then only
+    // give what AddRef and Release return and what the live-object report shows. Set before
+    // any reference but the first is taken or let go of.
+    void ForwardCounts() { forwardsCounts = true; }
+    virtual void CountsChanged(int publicDelta, int internalDelta);
 
 private:
     // Both counts in one word (program references in the upper half), so that every change
     // sees the other count as it is at that moment.
     static constexpr std::uint64_t kPublicRef = std::uint64_t{1} << 32;
     std::atomic<std::uint64_t> refs{kPublicRef};
-    bool watchesCounts = false;
+    bool forwardsCounts = false;
     std::uint64_t id;
     const char* typeName;
 };

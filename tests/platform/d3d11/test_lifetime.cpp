@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace d3dtest
 {
@@ -177,6 +178,117 @@ TEST_F(Lifetime, TheDeviceWaitsForItsLastChild)
 
     EXPECT_EQ(buffer->Release(), 0u);
     EXPECT_EQ(t::LiveObjectCount(), 0u) << LiveList();
+}
+
+// What each of the threads of a round lets go of, all at the same moment.
+enum class Last
+{
+    Device,
+    Context,
+    Child0,
+    Child1,
+    Child2,
+};
+
+struct TeardownCase
+{
+    const char* name;
+    std::vector<Last> released; // one per thread
+};
+
+TEST_F(Lifetime, ThreadsLettingGoOfADevicesLastReferencesAtOnceDestroyItOnce)
+{
+    // A device whose program references (and its context's) are gone lives on for its
+    // children. Threads let go of the last references at once, after meeting: exactly one of
+    // them may have the context drop its bindings and exactly one may destroy the device and
+    // its context (the sanitizers see a second destruction; without them the heap often does).
+    const std::vector<TeardownCase> cases = {
+        {"two children", {Last::Child0, Last::Child1}},
+        {"three children", {Last::Child0, Last::Child1, Last::Child2}},
+        {"the device and a child", {Last::Device, Last::Child0}},
+        {"the context and a child", {Last::Context, Last::Child0}},
+        {"the device, the context and a child", {Last::Device, Last::Context, Last::Child0}},
+    };
+    constexpr int kRounds = 1500;
+    constexpr std::size_t kThreads = 3;
+    const auto waitFor = [](const std::atomic<int>& value, int round)
+    {
+        for (int spins = 0; value.load() < round; ++spins)
+            if (spins > 2000)
+                std::this_thread::yield();
+    };
+    const D3D11_BUFFER_DESC desc = BufferDesc(16, D3D11_BIND_VERTEX_BUFFER);
+    const std::size_t devicesBefore = t::LiveObjectCount("ID3D11Device");
+    const std::size_t allBefore = t::LiveObjectCount();
+    IUnknown* handed[kThreads] = {};
+    std::atomic<int> go{-1}, arrived{0}, finished{0};
+    std::atomic<bool> stop{false};
+    int round = -1; // the round of the threads' turns, as `go` publishes it
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < kThreads; ++i)
+        threads.emplace_back(
+            [&, i]
+            {
+                for (int turn = 0;; ++turn)
+                {
+                    waitFor(go, turn);
+                    if (stop.load())
+                        return;
+                    IUnknown* mine = handed[i];
+                    arrived.fetch_add(1);
+                    // Every thread of the round is here before any lets go.
+                    for (int spins = 0; arrived.load() < (turn + 1) * int(kThreads); ++spins)
+                        if (spins > 2000)
+                            std::this_thread::yield();
+                    if (mine)
+                        mine->Release();
+                    finished.fetch_add(1);
+                }
+            });
+    // Failures end the rounds, never the test with the threads still running.
+    for (const TeardownCase& c : cases)
+    {
+        for (int r = 0; r < kRounds && !HasFailure(); ++r)
+        {
+            ID3D11Device* dev = nullptr;
+            ID3D11DeviceContext* ctx = nullptr;
+            if (D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                  D3D11_SDK_VERSION, &dev, nullptr, &ctx) != S_OK)
+            {
+                ADD_FAILURE() << "no device";
+                break;
+            }
+            ID3D11Buffer* children[3] = {};
+            for (ID3D11Buffer*& b : children)
+                EXPECT_EQ(dev->CreateBuffer(&desc, nullptr, &b), S_OK);
+            // A bound child is let go of by the context as it drops its bindings.
+            const UINT strides[] = {16}, offsets[] = {0};
+            ctx->IASetVertexBuffers(0, 1, &children[2], strides, offsets);
+            bool kept[5] = {};
+            for (Last l : c.released)
+                kept[int(l)] = true;
+            IUnknown* const objects[5] = {dev, ctx, children[0], children[1], children[2]};
+            for (int o = 0; o < 5; ++o)
+                if (!kept[o] && objects[o])
+                    objects[o]->Release();
+            for (std::size_t i = 0; i < kThreads; ++i)
+                handed[i] = i < c.released.size() ? objects[int(c.released[i])] : nullptr;
+            go.store(++round);
+            waitFor(finished, (round + 1) * int(kThreads));
+            EXPECT_EQ(t::LiveObjectCount("ID3D11Device"), devicesBefore)
+                << c.name << ", round " << r << "\n"
+                << LiveList();
+        }
+        EXPECT_EQ(t::LiveObjectCount(), allBefore) << c.name << "\n" << LiveList();
+        EXPECT_EQ(t::OverReleaseCount(), 0u) << c.name;
+    }
+    // The threads' last turn: nothing to let go of, and the signal to end.
+    for (IUnknown*& h : handed)
+        h = nullptr;
+    stop.store(true);
+    go.store(++round);
+    for (std::thread& th : threads)
+        th.join();
 }
 
 TEST_F(Lifetime, EqualStatesAreOneObject)

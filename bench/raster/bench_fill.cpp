@@ -251,6 +251,52 @@ void BM_TurnedSprites32SmallTexture(benchmark::State& st)
     }
 }
 
+// The side-by-side scene's texture, 32 x 32 texels: a soft-edged disc with two ears and clear
+// corners (about 45 % of the texels have alpha 0), so that the frame below meets the clear
+// texels a sprite of the engine's games has.
+void MakeDiscTexels(std::vector<std::uint8_t>& texels)
+{
+    constexpr int kSide = 32;
+    texels.assign(kSide * kSide * 4, 0);
+    const auto ramp = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            float alpha = ramp((12.5f - std::hypot(px - 16.0f, py - 19.0f)) / 3.0f);
+            for (const float ex : {10.5f, 21.5f})
+            {
+                const float e = std::hypot((px - ex) / 3.5f, (py - 7.0f) / 6.5f);
+                alpha = std::max(alpha, ramp((1.0f - e) * 3.5f / 1.5f));
+            }
+            std::uint8_t* t = &texels[(y * kSide + x) * 4];
+            t[0] = std::uint8_t(200 + x);
+            t[1] = std::uint8_t(120 + 3 * y);
+            t[2] = std::uint8_t(255 - 4 * x);
+            t[3] = std::uint8_t(std::lround(255.0f * alpha));
+        }
+}
+
+// The turned-sprite frame with that texture.
+void BM_TurnedSprites32Disc(benchmark::State& st)
+{
+    raster::SetMaxThreads(1);
+    Scene scene(true, 0x15, 32, 32);
+    MakeDiscTexels(scene.texels);
+    scene.state.ps.textures[0].data = scene.texels.data();
+    const TurnedPlaces places = MakeTurnedPlaces();
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            PlaceTurned(scene, p);
+            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+        }
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The per-draw cost of tiny sprites: the frame above with sprites of 4 x 4 pixels (2 to 6
 // pixels covered), drawn one by one on one thread. Time per sprite.
 void BM_TinySprites(benchmark::State& st)
@@ -393,6 +439,7 @@ BENCHMARK(BM_TurnedSprites32Deferred)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TurnedSprites32SmallTexture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TurnedSprites32Disc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TinySprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OffscreenSprite)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_WireCircle)

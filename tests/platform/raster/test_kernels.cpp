@@ -146,6 +146,29 @@ TEST(Kernels, QuotientsMatchTheDivisionForEveryInputTheKernelsDivide)
     }
 }
 
+// A sampled colour is blended without clamping the sum at 1: src a + dst (1 - a) is at most
+// a + (1 - a) in float (rounding is monotonic and both colours are at most 1), which must stay
+// at most 1 for every alpha a sampler can give, bilinear (sums up to 65280 x 256, divided by
+// 255 x 65536) or point (bytes over 255).
+TEST(Kernels, BlendOfUnitColoursStaysAtMostOneForEveryAlphaASamplerGives)
+{
+    constexpr int kSums = 65280 * 256 + 1;
+    int above = 0;
+    float first = 0.0f;
+    const auto check = [&](float a)
+    {
+        volatile float inv = 1.0f - a; // each operation rounded on its own
+        volatile float sum = a + inv;
+        if (sum > 1.0f && above++ == 0)
+            first = a;
+    };
+    for (int i = 0; i < kSums; ++i)
+        check(static_cast<float>(i) / 16711680.0f);
+    for (int b = 0; b < 256; ++b)
+        check(static_cast<float>(b) / 255.0f);
+    EXPECT_EQ(above, 0) << "first at alpha " << first;
+}
+
 TEST(Kernels, OutputMergerMatchesTheGeneralBlendBitForBit)
 {
     const auto targets = Targets();

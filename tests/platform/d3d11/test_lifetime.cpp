@@ -202,6 +202,9 @@ TEST_F(Lifetime, ThreadsLettingGoOfADevicesLastReferencesAtOnceDestroyItOnce)
     // children. Threads let go of the last references at once, after meeting: exactly one of
     // them may have the context drop its bindings and exactly one may destroy the device and
     // its context (the sanitizers see a second destruction; without them the heap often does).
+    if (OnGl())
+        GTEST_SKIP() << "the object model is the executors' own; a GL device per round (a GL "
+                        "context each) would take minutes";
     const std::vector<TeardownCase> cases = {
         {"two children", {Last::Child0, Last::Child1}},
         {"three children", {Last::Child0, Last::Child1, Last::Child2}},

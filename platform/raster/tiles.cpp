@@ -11,6 +11,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include <pthread.h>
 
 namespace platform::raster
 {
@@ -106,6 +109,9 @@ struct DrawList::Impl
     Batch batches[2];
     Batch* rec = &batches[0]; // the batch being recorded
     std::thread driver;       // made at the first batch handed over
+    // A forked child has only the forking thread: the driver's handle is moved here, never
+    // joined or destroyed (destroying a joinable one ends the process).
+    alignas(std::thread) unsigned char parkedDriver[sizeof(std::thread)];
     std::mutex lock;
     std::condition_variable wake, done;
     Batch* submitted = nullptr; // the batch the driver executes (guarded by `lock`)
@@ -148,8 +154,23 @@ struct DrawList::Impl
     void MaybeSubmit();
     void Drive();
 
+    // Every list, for the fork handlers. Before a fork each list's batch on the driver thread
+    // is finished and the list's lock taken, so that the child gets whole batches and no lock
+    // held by a thread it lacks; in the child the lists have no driver thread (the next batch
+    // handed over starts one) and their locks and condition variables start afresh.
+    struct Forks
+    {
+        static void Add(Impl* list);
+        static void Remove(Impl* list);
+        static void Prepare();
+        static void Parent();
+        static void Child();
+    };
+
+    Impl() { Forks::Add(this); }
     ~Impl()
     {
+        Forks::Remove(this);
         if (!driver.joinable())
             return;
         {
@@ -160,6 +181,78 @@ struct DrawList::Impl
         driver.join();
     }
 };
+
+namespace
+{
+
+struct ListRegistry
+{
+    std::mutex lock;
+    std::vector<DrawList::Impl*> lists;
+};
+
+ListRegistry& Lists()
+{
+    // Never destroyed: lists may go in static destructors of other modules.
+    static ListRegistry* registry = []
+    {
+        pthread_atfork(&DrawList::Impl::Forks::Prepare, &DrawList::Impl::Forks::Parent,
+                       &DrawList::Impl::Forks::Child);
+        return new ListRegistry;
+    }();
+    return *registry;
+}
+
+} // namespace
+
+void DrawList::Impl::Forks::Add(Impl* list)
+{
+    ListRegistry& r = Lists();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.lists.push_back(list);
+}
+
+void DrawList::Impl::Forks::Remove(Impl* list)
+{
+    ListRegistry& r = Lists();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.lists.erase(std::find(r.lists.begin(), r.lists.end(), list));
+}
+
+void DrawList::Impl::Forks::Prepare()
+{
+    ListRegistry& r = Lists();
+    r.lock.lock();
+    for (Impl* list : r.lists)
+    {
+        std::unique_lock<std::mutex> guard(list->lock);
+        list->done.wait(guard, [&] { return list->submitted == nullptr; });
+        guard.release(); // held until after the fork
+    }
+}
+
+void DrawList::Impl::Forks::Parent()
+{
+    ListRegistry& r = Lists();
+    for (Impl* list : r.lists)
+        list->lock.unlock();
+    r.lock.unlock();
+}
+
+void DrawList::Impl::Forks::Child()
+{
+    // The driver threads may have been waiting on `wake`: its state holds them.
+    ListRegistry& r = Lists();
+    for (Impl* list : r.lists)
+    {
+        if (list->driver.joinable())
+            new (list->parkedDriver) std::thread(std::move(list->driver));
+        new (&list->lock) std::mutex;
+        new (&list->wake) std::condition_variable;
+        new (&list->done) std::condition_variable;
+    }
+    new (&r.lock) std::mutex;
+}
 
 DrawList::DrawList() : impl_(std::make_unique<Impl>()) {}
 DrawList::~DrawList()

@@ -1,8 +1,10 @@
 // Reference counting as the platform does it, and the live-object report.
 
 #include "d3d_fixture.h"
+#include "forked_child.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -292,6 +294,64 @@ TEST_F(Lifetime, ThreadsLettingGoOfADevicesLastReferencesAtOnceDestroyItOnce)
     go.store(++round);
     for (std::thread& th : threads)
         th.join();
+}
+
+TEST_F(Lifetime, AForkedChildLetsGoOfADeviceWhoseClearsWentToItsDriverThread)
+{
+    // Enough recorded clears hand a batch to the draw list's driver thread, which a child of
+    // fork does not have: the child still executes the list and lets go of the device.
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's";
+    if (t::SetRasterThreads(~0u) < 2)
+        GTEST_SKIP() << "one rasterizer thread: clears are done at once";
+    constexpr int kClears = 1500;
+    Ptr<ID3D11Texture2D> texture(
+        MakeTexture(TextureDesc(64, 64, DXGI_FORMAT_R8G8B8A8_UNORM, D3D11_BIND_RENDER_TARGET)));
+    Ptr<ID3D11RenderTargetView> view;
+    ASSERT_EQ(device->CreateRenderTargetView(texture, nullptr, &view), S_OK);
+    // Clears to 1/255, 2/255, ... in red; returns the last one's texel.
+    const auto clears = [&](int first)
+    {
+        for (int i = 0; i < kClears; ++i)
+        {
+            const FLOAT colour[4] = {float((first + i) % 256) / 255.0f, 0, 0, 1};
+            context->ClearRenderTargetView(view, colour);
+        }
+        return std::vector<std::uint8_t>{std::uint8_t((first + kClears - 1) % 256), 0, 0, 255};
+    };
+    const auto holds = [&](const std::vector<std::uint8_t>& texel)
+    {
+        const std::vector<std::uint8_t> bytes = t::ResourceBytes(texture);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] != texel[i % 4])
+                return false;
+        return !bytes.empty();
+    };
+    ASSERT_TRUE(holds(clears(1)));
+    const std::vector<std::uint8_t> last = clears(100);
+    EXPECT_GT(t::PendingDraws(), 0u);
+    rastertest::SettleThreads();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Exit codes tell which step failed.
+        if (!holds(last))
+            std::_Exit(2);
+        view.Reset();
+        texture.Reset();
+        context.Reset();
+        device.Reset();
+        if (t::LiveObjectCount() != 0)
+            std::_Exit(3);
+        std::exit(0); // static destructors too
+    }
+    const int end = rastertest::AwaitChild(child);
+    EXPECT_NE(end, rastertest::kHung) << "the forked child hung";
+    EXPECT_EQ(end, 0) << "(2: the clears were not executed, 3: objects were left, negative: a "
+                         "signal ended it)";
+    EXPECT_TRUE(holds(last)) << "the parent's device goes on";
+    EXPECT_TRUE(holds(clears(7))) << "and records more";
 }
 
 TEST_F(Lifetime, EqualStatesAreOneObject)

@@ -2,6 +2,7 @@
 // without the parent's threads.
 #include <gtest/gtest.h>
 
+#include "forked_child.h"
 #include "pool.h"
 
 #include <sys/wait.h>
@@ -10,9 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -49,41 +47,13 @@ TEST(Pool, EveryJobRunsOnceWhateverTheCountAndThreads)
             }
 }
 
-// True when every thread of this process but the calling one is asleep (state S in /proc).
-bool OtherThreadsAsleep()
-{
-    const std::string self = std::to_string(gettid());
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr)
-        return true;
-    bool asleep = true;
-    while (dirent* e = readdir(dir))
-    {
-        const std::string tid = e->d_name;
-        if (tid == "." || tid == ".." || tid == self)
-            continue;
-        std::ifstream stat("/proc/self/task/" + tid + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S')
-            asleep = false;
-    }
-    closedir(dir);
-    return asleep;
-}
-
 // A child of fork has only the forking thread. It must still run its jobs and end normally:
 // its exit runs the pool's destructor, which must not wait on the parent's threads.
 TEST(Pool, AForkedChildRunsItsJobsAndExits)
 {
     RunCounts(256, Pool::Get().Size()); // the parent's threads are up and have worked
-    // Fork once they sleep: a thread caught starting up may hold a lock of the sanitizer
-    // runtime's allocator, which the child would then wait on forever (a limit of that runtime,
-    // which does not take its locks around fork, not of the pool).
-    const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!OtherThreadsAsleep() && std::chrono::steady_clock::now() < settle)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Fork once they sleep (see SettleThreads).
+    rastertest::SettleThreads();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)

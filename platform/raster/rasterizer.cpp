@@ -327,6 +327,7 @@ struct Rasterizer::Impl
     // the kernel program comes from (attrs index or -1), whether none is the position.
     kernels::SpanFn kernelSpan = nullptr;
     kernels::FlushFn kernelFlush = nullptr;
+    kernels::WalkFn kernelWalk = nullptr;
     kernels::PrepareFn kernelPrepare = nullptr;
     alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
     kernels::KernelTriangle kernelTriangle{}; // the triangle being drawn by the kernel
@@ -660,6 +661,7 @@ void Rasterizer::Impl::SetupKernel()
     d.keep = keepMask[0];
     kernelSpan = set->span[blendMode == BlendMode::SourceOver][bgra];
     kernelFlush = set->flush[blendMode == BlendMode::SourceOver][bgra];
+    kernelWalk = set->walk[blendMode == BlendMode::SourceOver][bgra];
     kernelPrepare = set->prepare;
     kernels::CountKernelDraw();
 }
@@ -1718,6 +1720,25 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         kernelTri.rowEnd = static_cast<std::int32_t>(by1);
         kernelTri.values = kernelValues;
         kernelPrepare(kernelDraw, kernelTri);
+        if (!small)
+        {
+            // The kernel steps the rows itself: the bounds stay in registers, and no call per
+            // pair of rows.
+            kernels::KernelWalk walk;
+            for (int e = 0; e < 3; ++e)
+            {
+                const EdgeStep& S = steps[e];
+                walk.edges[e] = {S.q, S.r, S.d, S.dq, S.dr, S.k, 256 * edges[e].b, S.kind};
+            }
+            walk.y = yFirst;
+            walk.rowBegin = by0;
+            walk.rowEnd = by1;
+            walk.x0 = bx0;
+            walk.x1 = bx1;
+            walk.v0y = v[0].fy;
+            kernelWalk(kernelDraw, kernelTri, walk);
+            return;
+        }
         for (std::int64_t y = yFirst; y < by1; y += 2)
         {
             std::int64_t lo[2], hi[2], xs, xe;

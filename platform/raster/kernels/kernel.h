@@ -127,11 +127,33 @@ struct KernelRows
     float fy;
 };
 
+// A triangle's rows as the traversal steps them: the bound an edge sets on row y is
+// floor(k(y) / d), kept as quotient and remainder and stepped by (dq, dr) a row; an edge with
+// a = 0 keeps k itself (the row is empty while it is negative), stepped by kStep.
+struct KernelEdge
+{
+    std::int64_t q, r, d, dq, dr;
+    std::int64_t k, kStep;
+    std::int32_t kind; // 1: lower bound -q, -1: upper bound q, 0: a = 0
+};
+
+// Rows [y, rowEnd) from the pair at y (even) on, of which those before rowBegin are empty;
+// columns [x0, x1) at most; v0y as KernelRows::fy wants it.
+struct KernelWalk
+{
+    KernelEdge edges[3];
+    std::int64_t y, rowBegin, rowEnd, x0, x1;
+    double v0y;
+};
+
 using PrepareFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
 // Shades the rows' chunks, but may keep up to kKernelGroup - 1 of them pending until the
 // triangle's next rows or its flush: a triangle's spans are followed by one flush.
 using SpanFn = void (*)(const KernelDraw& draw, KernelTriangle& tri, const KernelRows& rows);
 using FlushFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
+// Steps the triangle's rows itself, shades their spans and flushes: the spans and flush above
+// for all its pairs in one call, with the stepping kept in registers.
+using WalkFn = void (*)(const KernelDraw& draw, KernelTriangle& tri, const KernelWalk& walk);
 
 // For tests: sample n coordinates, or blend n colours over n target words, lane by lane as
 // the kernels do. `colour` holds r, g, b, a planes of n floats each, `out` for samples too.
@@ -150,6 +172,7 @@ struct KernelSet
     PrepareFn prepare;   // once per triangle, before its spans
     SpanFn span[2][2];   // [source-over blending][B8G8R8A8 target]
     FlushFn flush[2][2]; // once per triangle, after its spans
+    WalkFn walk[2][2];   // instead of the spans and the flush
     SampleFn sample;
     ShadeFn shade;
     QuotientFn quotient;

@@ -215,6 +215,32 @@ struct Program::Impl
     std::vector<Uniform4Ins> uniform4Code; // empty: uniformCode runs on lanes
     std::vector<std::uint32_t> uniformConsts;
     std::vector<std::uint32_t> uniformRead;
+    // Vertex programs whose position is an affine function of float inputs, each component a
+    // sum of terms (an input component times a coefficient, or a coefficient alone) whose
+    // coefficients stay the same over a draw: constant rows, immediates and the uniform
+    // part's results, read by the code that runs per group (`groupCode`, or `code` when
+    // nothing is uniform). PlanPositionForm finds it; `affine` false: not such a program.
+    struct PositionTerm
+    {
+        std::int32_t input;    // reg * 4 + component of an input; -1: the coefficient alone
+        std::uint32_t coefReg; // the coefficient's frame register, kCoefOne: 1
+        std::uint8_t coefComp;
+        bool negated;
+        std::uint8_t slot = 0; // the input's register among inputRegs
+    };
+    static constexpr std::uint32_t kCoefOne = ~0u;
+    struct PositionForm
+    {
+        bool affine = false;
+        bool afterUniform = false; // its coefficients include the uniform part's results
+        std::vector<PositionTerm> terms[4];
+        std::uint32_t ops[4] = {}; // float operations each component's value goes through
+        std::vector<std::uint32_t> inputRegs; // the input registers it reads
+        // The four components are one sum of the same terms of registers' components c
+        // (the transforms' row vector times a matrix): the terms of component 0 stand for all.
+        bool byRegister = false;
+    };
+    PositionForm position;
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key
     // what they derive from a program on it.
     std::uint64_t serial = 0;
@@ -270,6 +296,42 @@ void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame);
 void PlanUniform4(Program::Impl& p);
 void ExecuteUniform4(const Program::Impl& p, Reg* frame);
 void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
+
+// Fills `position` of a vertex program once its code is decoded and split.
+void PlanPositionForm(Program::Impl& p);
+
+// What a draw's positions are tested against before anything is shaded: the clip planes as
+// the clipper places them and the clip rectangle's sides half a pixel out, as the shaded test
+// after the vertex program has them (rasterizer.cpp, OutsideCodes).
+struct PositionLimits
+{
+    float guardX, guardY;
+    float left, right, top, bottom; // pixel centres' rectangle, half a pixel out
+    Viewport viewport;
+    bool depthClip;
+};
+// Where an input register of the position form is read from: an element (null: it reads as
+// zeros).
+struct PositionInput
+{
+    std::uint32_t reg;
+    const InputElement* element;
+};
+// Whether every one of the draw's vertices [0, n) lies outside one clip plane, or in front of
+// the eye and more than half a pixel beyond one side of the clip rectangle, proven from the
+// box of their position inputs and the coefficients in `frame` with room for every rounding
+// of the program and of the test: then the vertex program's positions would show the same,
+// and the draw draws nothing. False when it cannot tell (NaN, infinities, huge values, inputs
+// of other formats).
+bool PositionsOutside(const Program::Impl& p, const Reg* frame, const PipelineState& s,
+                      const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
+                      const PositionLimits& limits);
+// Whether draws try PositionsOutside before shading (on by default, with DrawRejection; a
+// switch for tests that compare against the test after shading), and how many draws the
+// calling thread has found outside so.
+bool PositionBounds();
+void SetPositionBounds(bool on);
+std::uint64_t BoundRejectedDrawCount();
 
 // Whether draws split vertex programs that way (on by default; a switch for tests that compare
 // against the whole program run per group).

@@ -275,7 +275,10 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
         p->code.push_back(d);
     }
     if (module.stage == shader::Stage::Vertex)
+    {
         SplitUniform(*p);
+        PlanPositionForm(*p);
+    }
     else
         p->kernel = kernels::BuildKernelProgram(*p);
     return std::shared_ptr<const Program>(new Program(std::move(p)));

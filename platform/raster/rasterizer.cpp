@@ -244,6 +244,8 @@ struct Rasterizer::Impl
     void RunBand(const Impl& master, const float* records, std::uint32_t len, std::int32_t top,
                  std::int32_t bottom);
     bool SetupDraw(bool vertex = true, bool pixel = true);
+    void SetupVertex();
+    void SetupPixel();
     void Link();
 
     // What Link derived, and the programs it belongs to (serials; 0: none).
@@ -257,6 +259,10 @@ struct Rasterizer::Impl
     bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
     bool vsHoisted = false;      // this draw runs the vertex program's group code
     bool ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
+    // Whether the draw's vertices [0, n) are found outside before the vertex program runs
+    // (PositionsOutside); counted as a draw that ends after shading.
+    bool PositionsFoundOutside(const DrawCall& call, std::uint32_t n);
+    void MatchFetches();
     // Where each vertex program input comes from (an element's index, -1: none), for the
     // program and elements it was matched with.
     struct Fetch
@@ -527,84 +533,87 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
     guardX = std::max(1.0f, 16384.0f / (vp.width * 0.5f));
     guardY = std::max(1.0f, 16384.0f / (vp.height * 0.5f));
 
-    // The tiles of a deferred draw, and the next draws of the same recorded state with the
-    // same pixel-program constants, keep the last draw's pixel setup.
-    bool pixelSetup = pixel;
-    if (pixel)
-    {
-        bool changed = false;
-        if (ps)
-        {
-            if (psFrameOf != ps->serial)
-            {
-                psFrame.assign(ps->frameSize, Reg{});
-                PrepareImmediates(*ps, psFrame.data());
-                psFrameOf = ps->serial;
-                psConstants.clear();
-                changed = true;
-            }
-            changed |= PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
-        }
-        kernelStale = kernelStale || changed;
-        pixelSetup = changed || pixelKey == 0 || pixelReady != pixelKey;
-    }
-    if (pixelSetup)
-    {
-        hasColour = ps && psTarget && s.target.data != nullptr;
-        // Output merger, fixed for the draw.
-        const BlendDesc& b = s.blend;
-        bgra = s.target.format == format::B8G8R8A8_UNORM;
-        depthWrite = s.depth.enable && s.depth.write && s.depthTarget.data;
-        blendMode = !b.enable ? BlendMode::Off
-                    : (b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 &&
-                       b.srcBlendAlpha == 5 && b.destBlendAlpha == 6 && b.blendOpAlpha == 1)
-                        ? BlendMode::SourceOver
-                        : BlendMode::General;
-        for (int c = 0; c < 4; ++c)
-            blendFactor[c] = std::clamp(
-                s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f, 1.0f);
-        {
-            const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
-            std::uint32_t keep = 0;
-            if (b.writeMask & 1)
-                keep |= 0xFFu << shiftR;
-            if (b.writeMask & 2)
-                keep |= 0xFF00u;
-            if (b.writeMask & 4)
-                keep |= 0xFFu << shiftB;
-            if (b.writeMask & 8)
-                keep |= 0xFF000000u;
-            keepMask = vu{keep, keep, keep, keep, keep, keep, keep, keep};
-            if (keep == 0)
-                hasColour = false;
-        }
-    }
     if (vertex)
-    {
-        if (vsFrameOf != vs->serial)
-        {
-            vsFrame.assign(vs->frameSize, Reg{});
-            PrepareImmediates(*vs, vsFrame.data());
-            vsFrameOf = vs->serial;
-            vsConstants.clear();
-            vsUniformReady = false;
-        }
-        if (PrepareFrame(*vs, *vsB, vsFrame.data(), &vsConstants))
-            vsUniformReady = false;
-        // The vertex program's uniform part runs once here rather than in every group of lanes.
-        vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
-        if (vsHoisted && !vsUniformReady)
-        {
-            ExecuteUniform(*vs, ExecEnv{vsB, false}, vsFrame.data());
-            vsUniformReady = true;
-        }
-    }
-    if (pixelSetup)
-    {
-        SetupKernel();
-        pixelReady = pixelKey;
-    }
+        SetupVertex();
+    if (pixel)
+        SetupPixel();
     return true;
+}
+
+// The vertex program's frame: its constant rows, and its uniform part when they changed.
+void Rasterizer::Impl::SetupVertex()
+{
+    if (vsFrameOf != vs->serial)
+    {
+        vsFrame.assign(vs->frameSize, Reg{});
+        PrepareImmediates(*vs, vsFrame.data());
+        vsFrameOf = vs->serial;
+        vsConstants.clear();
+        vsUniformReady = false;
+    }
+    if (PrepareFrame(*vs, *vsB, vsFrame.data(), &vsConstants))
+        vsUniformReady = false;
+    // The vertex program's uniform part runs once here rather than in every group of lanes.
+    vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
+    if (vsHoisted && !vsUniformReady)
+    {
+        ExecuteUniform(*vs, ExecEnv{vsB, false}, vsFrame.data());
+        vsUniformReady = true;
+    }
+}
+
+// The pixel program's frame, the output merger and the kernel. The tiles of a deferred draw,
+// and the next draws of the same recorded state with the same pixel-program constants, keep
+// the last draw's pixel setup.
+void Rasterizer::Impl::SetupPixel()
+{
+    const PipelineState& s = *st;
+    bool changed = false;
+    if (ps)
+    {
+        if (psFrameOf != ps->serial)
+        {
+            psFrame.assign(ps->frameSize, Reg{});
+            PrepareImmediates(*ps, psFrame.data());
+            psFrameOf = ps->serial;
+            psConstants.clear();
+            changed = true;
+        }
+        changed |= PrepareFrame(*ps, *psB, psFrame.data(), &psConstants);
+    }
+    kernelStale = kernelStale || changed;
+    if (!changed && pixelKey != 0 && pixelReady == pixelKey)
+        return;
+    hasColour = ps && psTarget && s.target.data != nullptr;
+    // Output merger, fixed for the draw.
+    const BlendDesc& b = s.blend;
+    bgra = s.target.format == format::B8G8R8A8_UNORM;
+    depthWrite = s.depth.enable && s.depth.write && s.depthTarget.data;
+    blendMode = !b.enable ? BlendMode::Off
+                : (b.srcBlend == 5 && b.destBlend == 6 && b.blendOp == 1 && b.srcBlendAlpha == 5 &&
+                   b.destBlendAlpha == 6 && b.blendOpAlpha == 1)
+                    ? BlendMode::SourceOver
+                    : BlendMode::General;
+    for (int c = 0; c < 4; ++c)
+        blendFactor[c] =
+            std::clamp(s.blendFactor[c] == s.blendFactor[c] ? s.blendFactor[c] : 0.0f, 0.0f, 1.0f);
+    {
+        const int shiftR = bgra ? 16 : 0, shiftB = bgra ? 0 : 16;
+        std::uint32_t keep = 0;
+        if (b.writeMask & 1)
+            keep |= 0xFFu << shiftR;
+        if (b.writeMask & 2)
+            keep |= 0xFF00u;
+        if (b.writeMask & 4)
+            keep |= 0xFFu << shiftB;
+        if (b.writeMask & 8)
+            keep |= 0xFF000000u;
+        keepMask = vu{keep, keep, keep, keep, keep, keep, keep, keep};
+        if (keep == 0)
+            hasColour = false;
+    }
+    SetupKernel();
+    pixelReady = pixelKey;
 }
 
 // Folds the pixel program for the draw and picks a fused kernel when one covers the draw's
@@ -720,17 +729,12 @@ Rasterizer::Impl::Outside Rasterizer::Impl::OutsideCodes(const Reg& position, st
     return o;
 }
 
-// Shades vertices [first, first + n) of the draw into `records`. Returns true (and may leave
-// the records unwritten) when no primitive of them can reach a pixel (OutsideCodes), which
-// DrawRejection allows to be found here.
-bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
-                                     float* records)
+// Where each declared input of the vertex program comes from: matched by name unless the
+// program and the elements (known by their key) are those of the last match.
+void Rasterizer::Impl::MatchFetches()
 {
     const PipelineState& s = *st;
     const auto& vm = vs->module;
-
-    // Where each declared input comes from: matched by name unless the program and the
-    // elements (known by their key) are those of the last match.
     const std::uint32_t elementCount = std::min(s.inputElementCount, kMaxInputElements);
     if (s.inputElementsKey == 0 || fetchVs != vs->serial || fetchKey != s.inputElementsKey ||
         fetchElementCount != elementCount)
@@ -751,6 +755,52 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         fetchKey = s.inputElementsKey;
         fetchElementCount = elementCount;
     }
+}
+
+bool Rasterizer::Impl::PositionsFoundOutside(const DrawCall& call, std::uint32_t n)
+{
+    const Program::Impl::PositionForm& form = vs->position;
+    constexpr std::size_t kMaxRegs = 4;
+    if (!form.affine || !DrawRejection() || !PositionBounds() ||
+        (!vs->uniformCode.empty() && !vsHoisted) || form.inputRegs.size() > kMaxRegs)
+        return false;
+    MatchFetches();
+    PositionInput inputs[kMaxRegs];
+    for (std::size_t k = 0; k < form.inputRegs.size(); ++k)
+    {
+        // The last fetch into a register is the one it holds.
+        const std::uint32_t reg = form.inputRegs[k];
+        const Fetch* from = nullptr;
+        for (std::uint32_t f = 0; f < fetchCount; ++f)
+            if (fetches[f].reg == reg)
+                from = &fetches[f];
+        if (!from || from->vertexId)
+            return false;
+        inputs[k] =
+            PositionInput{reg, from->element >= 0 ? &st->inputElements[from->element] : nullptr};
+    }
+    const PositionLimits limits{guardX,
+                                guardY,
+                                static_cast<float>(clipX0) - 0.5f,
+                                static_cast<float>(clipX1) + 0.5f,
+                                static_cast<float>(clipY0) - 0.5f,
+                                static_cast<float>(clipY1) + 0.5f,
+                                st->viewport,
+                                st->raster.depthClip};
+    if (!PositionsOutside(*vs, vsFrame.data(), *st, call, n, inputs, limits))
+        return false;
+    ++tRejectedDraws;
+    return true;
+}
+
+// Shades vertices [first, first + n) of the draw into `records`. Returns true (and may leave
+// the records unwritten) when no primitive of them can reach a pixel (OutsideCodes), which
+// DrawRejection allows to be found here.
+bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n,
+                                     float* records)
+{
+    const PipelineState& s = *st;
+    MatchFetches();
 
     ExecEnv env{vsB, false};
     Reg* frame = vsFrame.data();
@@ -924,7 +974,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     pixelKey = state.stateKey;
     if (!state.vertexProgram || call.count == 0 || !(state.sampleMask & 1))
         return;
-    if (!SetupDraw())
+    if (!SetupDraw(true, false))
         return;
     const std::uint32_t topo = state.topology;
     std::uint32_t n = call.count;
@@ -941,11 +991,15 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     constexpr std::uint32_t kChunk = 3072; // a multiple of 2 and 3
     const std::uint32_t overlap = topo == 5 ? 2 : topo == 3 ? 1 : 0;
     // One chunk of a large enough draw is split into bands of rows, one per thread.
+    // The pixel setup waits until the draw is known to reach the screen.
     if (n <= kChunk)
     {
+        if (PositionsFoundOutside(call, n))
+            return;
         vsOut.resize(static_cast<std::size_t>(n) * recStride);
         if (ShadeVertices(call, 0, n, vsOut.data()))
             return;
+        SetupPixel();
         std::int32_t top = 0, bottom = 0;
         const std::uint32_t bands = Bands(n, top, bottom);
         if (bands > 1 &&
@@ -968,6 +1022,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
         Primitives(vsOut.data(), 0, n);
         return;
     }
+    SetupPixel();
     for (std::uint32_t first = 0;;)
     {
         const std::uint32_t len = std::min(kChunk, n - first);
@@ -1221,7 +1276,7 @@ void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
         return;
     Rasterizer::Impl& r = ThreadImpl();
     r.Bind(d);
-    if (!r.SetupDraw(true, false))
+    if (!r.SetupDraw(true, false) || r.PositionsFoundOutside(d.call, n))
         return;
     // The records, then the primitives' tiles, as ShadedBytes counts them.
     float* records = reinterpret_cast<float*>(memory);

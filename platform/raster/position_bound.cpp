@@ -1,0 +1,463 @@
+// A vertex program's position as an affine function of its inputs, and the test that bounds a
+// draw's positions from the box of its vertices' inputs before anything is shaded. A draw
+// that lies wholly off screen then ends without running the vertex program.
+#include "exec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <emmintrin.h>
+
+namespace platform::raster
+{
+
+using shader::Opcode;
+using Term = Program::Impl::PositionTerm;
+
+namespace
+{
+
+// What a register component holds over the per-group code: a sum of terms, and how many float
+// operations gave it.
+struct Form
+{
+    std::vector<Term> terms;
+    std::uint32_t ops = 0;
+};
+using MaybeForm = std::optional<Form>;
+
+// Terms per component beyond which the program is not taken (the engine's have four).
+constexpr std::size_t kMaxTerms = 16;
+
+MaybeForm Negate(MaybeForm f)
+{
+    if (f)
+        for (Term& t : f->terms)
+            t.negated = !t.negated;
+    return f;
+}
+
+MaybeForm Sum(const MaybeForm& a, const MaybeForm& b)
+{
+    if (!a || !b || a->terms.size() + b->terms.size() > kMaxTerms)
+        return std::nullopt;
+    Form f = *a;
+    f.terms.insert(f.terms.end(), b->terms.begin(), b->terms.end());
+    f.ops = a->ops + b->ops + 1;
+    return f;
+}
+
+// An input component times a coefficient (either order); anything else is not affine here.
+MaybeForm Product(const MaybeForm& a, const MaybeForm& b)
+{
+    if (!a || !b || a->terms.size() != 1 || b->terms.size() != 1)
+        return std::nullopt;
+    const Term &x = a->terms[0], &y = b->terms[0];
+    const auto pureInput = [](const Term& t)
+    { return t.input >= 0 && t.coefReg == Program::Impl::kCoefOne; };
+    const auto coefficient = [](const Term& t)
+    { return t.input < 0 && t.coefReg != Program::Impl::kCoefOne; };
+    const Term* in = pureInput(x) && coefficient(y)   ? &x
+                     : pureInput(y) && coefficient(x) ? &y
+                                                      : nullptr;
+    if (!in)
+        return std::nullopt;
+    const Term& coef = in == &x ? y : x;
+    Form f;
+    f.terms.push_back(Term{in->input, coef.coefReg, coef.coefComp, x.negated != y.negated});
+    f.ops = 1;
+    return f;
+}
+
+} // namespace
+
+void PlanPositionForm(Program::Impl& p)
+{
+    Program::Impl::PositionForm& out = p.position;
+    out = Program::Impl::PositionForm{};
+    const shader::Module& m = p.module;
+    std::int32_t posReg = -1;
+    for (const auto& e : m.outputs)
+        if (e.systemValue == shader::SystemValue::Position)
+            posReg = static_cast<std::int32_t>(p.outputBase + e.reg);
+    if (posReg < 0)
+        return;
+    // Inputs that read as floats from the vertex elements (no system values).
+    std::vector<bool> floatInput(p.inputCount, false);
+    for (const auto& in : m.inputs)
+        if (in.reg < p.inputCount)
+            floatInput[in.reg] = in.systemValue == shader::SystemValue::None &&
+                                 in.componentType == shader::ComponentType::Float32;
+    const bool split = !p.uniformCode.empty();
+    const std::vector<DecodedIns>& code = split ? p.groupCode : p.code;
+    // Outputs and temps, component by component; unknown until an instruction writes them
+    // (what a register holds before that may come from the group before).
+    const std::uint32_t first = p.outputBase, count = p.constBase - p.outputBase;
+    std::vector<MaybeForm> state(std::size_t{count} * 4);
+    const auto source = [&](const DecodedSrc& s, int c) -> MaybeForm
+    {
+        if (s.kind != SrcKind::Frame || (s.mods & shader::kModAbs))
+            return std::nullopt;
+        const std::uint8_t comp = s.swz[c];
+        MaybeForm f;
+        if (s.reg < p.inputCount)
+        {
+            if (!floatInput[s.reg])
+                return std::nullopt;
+            f = Form{{Term{static_cast<std::int32_t>(s.reg * 4 + comp), Program::Impl::kCoefOne, 0,
+                           false}},
+                     0};
+        }
+        else if (s.reg < first + count)
+            f = state[std::size_t{s.reg - first} * 4 + comp];
+        else if (s.reg < p.frameSize)
+            f = Form{{Term{-1, s.reg, comp, false}}, 0};
+        return s.mods & shader::kModNeg ? Negate(f) : f;
+    };
+    for (const DecodedIns& ins : code)
+    {
+        if (ins.op == Opcode::DiscardNz || ins.dst < first || ins.dst >= first + count)
+            continue;
+        MaybeForm result[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            if (!(ins.mask & (1 << c)) || ins.sat)
+                continue;
+            switch (ins.op)
+            {
+            case Opcode::Mov:
+                result[c] = source(ins.src[0], c);
+                break;
+            case Opcode::Add:
+                result[c] = Sum(source(ins.src[0], c), source(ins.src[1], c));
+                break;
+            case Opcode::Mul:
+                result[c] = Product(source(ins.src[0], c), source(ins.src[1], c));
+                break;
+            case Opcode::Mad:
+                result[c] = Sum(Product(source(ins.src[0], c), source(ins.src[1], c)),
+                                source(ins.src[2], c));
+                break;
+            default:
+                break;
+            }
+        }
+        for (int c = 0; c < 4; ++c)
+            if (ins.mask & (1 << c))
+                state[std::size_t{ins.dst - first} * 4 + c] = result[c];
+    }
+    for (int c = 0; c < 4; ++c)
+    {
+        const MaybeForm& f = state[std::size_t{posReg - first} * 4 + c];
+        if (!f)
+            return;
+        out.terms[c] = f->terms;
+        out.ops[c] = f->ops;
+        for (const Term& t : f->terms)
+        {
+            if (t.input >= 0 && std::find(out.inputRegs.begin(), out.inputRegs.end(),
+                                          t.input / 4) == out.inputRegs.end())
+                out.inputRegs.push_back(static_cast<std::uint32_t>(t.input / 4));
+            out.afterUniform = out.afterUniform || (split && t.coefReg != Program::Impl::kCoefOne &&
+                                                    t.coefReg >= p.uniformBase);
+        }
+    }
+    for (auto& terms : out.terms)
+        for (Term& t : terms)
+            if (t.input >= 0)
+                t.slot = static_cast<std::uint8_t>(
+                    std::find(out.inputRegs.begin(), out.inputRegs.end(), t.input / 4) -
+                    out.inputRegs.begin());
+    out.byRegister = !out.terms[0].empty();
+    for (int c = 1; c < 4; ++c)
+    {
+        out.byRegister = out.byRegister && out.terms[c].size() == out.terms[0].size();
+        for (std::size_t j = 0; out.byRegister && j < out.terms[0].size(); ++j)
+        {
+            const Term &a = out.terms[0][j], &b = out.terms[c][j];
+            out.byRegister = a.input == b.input && a.coefReg == b.coefReg &&
+                             a.negated == b.negated && a.coefComp == 0 && b.coefComp == c &&
+                             a.coefReg != Program::Impl::kCoefOne;
+        }
+    }
+    out.affine = true;
+}
+
+namespace
+{
+
+bool FloatWords(std::uint32_t fmt)
+{
+    return fmt == format::R32_FLOAT || fmt == format::R32G32_FLOAT ||
+           fmt == format::R32G32B32_FLOAT || fmt == format::R32G32B32A32_FLOAT;
+}
+
+std::uint32_t WordsOf(std::uint32_t fmt)
+{
+    return fmt == format::R32G32B32A32_FLOAT ? 4
+           : fmt == format::R32G32B32_FLOAT  ? 3
+           : fmt == format::R32G32_FLOAT     ? 2
+                                             : 1;
+}
+
+// Values beyond this are not bounded (their sums could overflow in the program).
+constexpr double kLargest = 1e30;
+// Room for rounding: the program's operations on terms of at most S in magnitude err by less
+// than (ops + 1) 2^-24 S (each operation rounds once); twice that, and an absolute part for
+// results near zero (denormals flushed or not).
+constexpr double kUnit = 1.0 / 8388608.0; // 2^-23
+constexpr double kTiny = 1e-30;
+
+} // namespace
+
+namespace
+{
+
+std::atomic<bool> gPositionBounds{true};
+thread_local std::uint64_t tBoundRejected = 0;
+
+bool Outside(const Program::Impl& p, const Reg* frame, const PipelineState& s, const DrawCall& call,
+             std::uint32_t n, const PositionInput* inputs, const PositionLimits& limits)
+{
+    const Program::Impl::PositionForm& form = p.position;
+    if (!form.affine || n == 0)
+        return false;
+    // The box of every input the form reads, over the draw's vertices, as the vertex fetch
+    // reads them: indices outside the index buffer read as 0, elements not wholly inside their
+    // buffer as zeros, missing components as 0, 0, 0, 1.
+    constexpr std::uint32_t kMaxInputs = 4;
+    const std::size_t regs = form.inputRegs.size();
+    if (regs > kMaxInputs)
+        return false;
+    const __m128 signs = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(1e30f);
+    __m128 lo[kMaxInputs], hi[kMaxInputs], keep[kMaxInputs], missing[kMaxInputs];
+    for (std::size_t k = 0; k < regs; ++k)
+    {
+        const InputElement* e = inputs[k].element;
+        if (e && (!FloatWords(e->format) || e->slot >= kMaxVertexStreams))
+            return false;
+        lo[k] = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        hi[k] = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        const std::uint32_t words = e ? WordsOf(e->format) : 0;
+        keep[k] = _mm_castsi128_ps(
+            _mm_setr_epi32(-1, words > 1 ? -1 : 0, words > 2 ? -1 : 0, words > 3 ? -1 : 0));
+        missing[k] = _mm_setr_ps(0.0f, 0.0f, 0.0f, words > 3 ? 0.0f : 1.0f);
+    }
+    __m128 fine = _mm_castsi128_ps(_mm_set1_epi32(-1)); // every value finite and not huge
+    const std::uint32_t indexSize = s.indexFormat == format::R16_UINT ? 2 : 4;
+    const std::uint8_t* const indexData = call.indexed ? s.indexData : nullptr;
+    const std::uint64_t indexEnd = s.indexSize, indexOffset = s.indexOffset;
+    const std::uint32_t baseVertex = static_cast<std::uint32_t>(call.baseVertex);
+    for (std::size_t k = 0; k < regs; ++k)
+    {
+        const InputElement* e = inputs[k].element;
+        if (!e)
+        {
+            lo[k] = hi[k] = _mm_setzero_ps();
+            continue;
+        }
+        const VertexStream& vsm = s.streams[e->slot];
+        const std::uint8_t* const data = vsm.data;
+        const std::uint64_t end = vsm.size, stride = e->perInstance ? 0 : vsm.stride;
+        const std::uint64_t base = std::uint64_t{vsm.offset} + e->offset;
+        const std::uint32_t bytes = WordsOf(e->format) * 4;
+        __m128 l = lo[k], h = hi[k];
+        for (std::uint32_t i = 0; i < n; ++i)
+        {
+            const std::uint64_t pos = std::uint64_t{call.start} + i;
+            std::uint32_t id = static_cast<std::uint32_t>(pos);
+            if (call.indexed)
+            {
+                const std::uint64_t at = indexOffset + pos * indexSize;
+                std::uint32_t index = 0;
+                if (indexData && at + indexSize <= indexEnd)
+                {
+                    if (indexSize == 2)
+                    {
+                        std::uint16_t v16;
+                        std::memcpy(&v16, indexData + at, 2);
+                        index = v16;
+                    }
+                    else
+                        std::memcpy(&index, indexData + at, 4);
+                }
+                id = index + baseVertex;
+            }
+            const std::uint64_t at = base + id * stride;
+            __m128 v = _mm_setzero_ps();
+            if (data && at + bytes <= end)
+            {
+                if (at + 16 <= end)
+                    v = _mm_loadu_ps(reinterpret_cast<const float*>(data + at));
+                else
+                {
+                    alignas(16) float w[4] = {};
+                    if (bytes == 12)
+                        std::memcpy(w, data + at, 12);
+                    else if (bytes == 8)
+                        std::memcpy(w, data + at, 8);
+                    else
+                        std::memcpy(w, data + at, 4);
+                    v = _mm_load_ps(w);
+                }
+                v = _mm_or_ps(_mm_and_ps(v, keep[k]), missing[k]);
+            }
+            fine = _mm_and_ps(fine, _mm_cmple_ps(_mm_andnot_ps(signs, v), largest));
+            l = _mm_min_ps(l, v);
+            h = _mm_max_ps(h, v);
+        }
+        lo[k] = l;
+        hi[k] = h;
+    }
+    if (_mm_movemask_ps(fine) != 0xF) // NaN, infinities or huge values
+        return false;
+    alignas(16) float los[kMaxInputs][4], his[kMaxInputs][4];
+    for (std::size_t k = 0; k < regs; ++k)
+    {
+        _mm_store_ps(los[k], lo[k]);
+        _mm_store_ps(his[k], hi[k]);
+    }
+    // Each position component's range over the box, widened by the rounding of the program
+    // and of the sums here.
+    double minOf[4], maxOf[4];
+    if (form.byRegister)
+    {
+        // Single precision, the four components at once: these sums err by less than
+        // (terms + 1) 2^-24 of the terms' magnitudes, which the room takes in as well.
+        const std::vector<Term>& terms = form.terms[0];
+        __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), size = _mm_setzero_ps();
+        __m128 coefFine = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        for (const Term& t : terms)
+        {
+            const Reg& r = frame[t.coefReg];
+            __m128 coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
+            coefFine = _mm_and_ps(coefFine, _mm_cmple_ps(_mm_andnot_ps(signs, coef), largest));
+            if (t.negated)
+                coef = _mm_xor_ps(coef, signs);
+            __m128 p0 = coef, p1 = coef;
+            if (t.input >= 0)
+            {
+                p0 = _mm_mul_ps(_mm_set1_ps(los[t.slot][t.input % 4]), coef);
+                p1 = _mm_mul_ps(_mm_set1_ps(his[t.slot][t.input % 4]), coef);
+            }
+            a = _mm_add_ps(a, _mm_min_ps(p0, p1));
+            b = _mm_add_ps(b, _mm_max_ps(p0, p1));
+            size = _mm_add_ps(size, _mm_max_ps(_mm_andnot_ps(signs, p0), _mm_andnot_ps(signs, p1)));
+        }
+        if (_mm_movemask_ps(_mm_and_ps(coefFine, _mm_cmple_ps(size, largest))) != 0xF)
+            return false;
+        alignas(16) float av[4], bv[4], sv[4];
+        _mm_store_ps(av, a);
+        _mm_store_ps(bv, b);
+        _mm_store_ps(sv, size);
+        for (int c = 0; c < 4; ++c)
+        {
+            const double room =
+                2.0 * double(form.ops[c] + terms.size() + 4) * kUnit * double(sv[c]) + kTiny;
+            minOf[c] = double(av[c]) - room;
+            maxOf[c] = double(bv[c]) + room;
+        }
+    }
+    else
+        for (int c = 0; c < 4; ++c)
+        {
+            double a = 0.0, b = 0.0, size = 0.0;
+            for (const Term& t : form.terms[c])
+            {
+                double coef = 1.0;
+                if (t.coefReg != Program::Impl::kCoefOne)
+                    coef = frame[t.coefReg].c[t.coefComp][0];
+                if (!(std::fabs(coef) <= kLargest))
+                    return false;
+                if (t.negated)
+                    coef = -coef;
+                double x0 = 1.0, x1 = 1.0;
+                if (t.input >= 0)
+                {
+                    x0 = los[t.slot][t.input % 4];
+                    x1 = his[t.slot][t.input % 4];
+                }
+                const double p0 = x0 * coef, p1 = x1 * coef;
+                a += std::min(p0, p1);
+                b += std::max(p0, p1);
+                size += std::max(std::fabs(p0), std::fabs(p1));
+            }
+            if (!(size <= kLargest))
+                return false;
+            const double room = 2.0 * (form.ops[c] + 2) * kUnit * size + kTiny;
+            minOf[c] = a - room;
+            maxOf[c] = b + room;
+        }
+    const double x0 = minOf[0], x1 = maxOf[0], y0 = minOf[1], y1 = maxOf[1];
+    const double z0 = minOf[2], z1 = maxOf[2], w0 = minOf[3], w1 = maxOf[3];
+    // The clip planes, each as the shaded test computes its distance in single precision:
+    // negative at every vertex, with room for that distance's two roundings.
+    const double gx = limits.guardX, gy = limits.guardY;
+    const auto below = [](double value, double magnitude)
+    { return value + 4.0 * kUnit * magnitude + kTiny < 0.0; };
+    const double ax = std::max(std::fabs(x0), std::fabs(x1));
+    const double ay = std::max(std::fabs(y0), std::fabs(y1));
+    const double az = std::max(std::fabs(z0), std::fabs(z1));
+    const double aw = std::max(std::fabs(w0), std::fabs(w1));
+    const double minW = static_cast<double>(1e-6f); // the clipper's first plane
+    if (below(w1 - minW, aw + minW) || below(gx * w1 + x1, gx * aw + ax) ||
+        below(gx * w1 - x0, gx * aw + ax) || below(gy * w1 + y1, gy * aw + ay) ||
+        below(gy * w1 - y0, gy * aw + ay))
+        return true;
+    if (limits.depthClip && (below(z1, az) || below(w1 - z0, aw + az)))
+        return true;
+    // The sides: in front of the eye at every vertex, and placed as the viewport places a
+    // vertex, beyond the side, with room for the placement's roundings.
+    if (!(w0 > 0.0))
+        return false;
+    const double rx0 = x0 >= 0.0 ? x0 / w1 : x0 / w0, rx1 = x1 >= 0.0 ? x1 / w0 : x1 / w1;
+    const double ry0 = y0 >= 0.0 ? y0 / w1 : y0 / w0, ry1 = y1 >= 0.0 ? y1 / w0 : y1 / w1;
+    const Viewport& vp = limits.viewport;
+    const double hw = double(vp.width) * 0.5, hh = double(vp.height) * 0.5;
+    const double sx0 = (rx0 + 1.0) * hw + vp.x, sx1 = (rx1 + 1.0) * hw + vp.x;
+    const double sy0 = (1.0 - ry1) * hh + vp.y, sy1 = (1.0 - ry0) * hh + vp.y;
+    const double roomX =
+        16.0 * kUnit * ((std::max(std::fabs(rx0), std::fabs(rx1)) + 1.0) * hw + std::fabs(vp.x)) +
+        kTiny;
+    const double roomY =
+        16.0 * kUnit * ((std::max(std::fabs(ry0), std::fabs(ry1)) + 1.0) * hh + std::fabs(vp.y)) +
+        kTiny;
+    if (!(std::fabs(sx0) <= kLargest && std::fabs(sx1) <= kLargest && std::fabs(sy0) <= kLargest &&
+          std::fabs(sy1) <= kLargest))
+        return false;
+    return sx1 + roomX <= limits.left || sx0 - roomX >= limits.right || sy1 + roomY <= limits.top ||
+           sy0 - roomY >= limits.bottom;
+}
+
+} // namespace
+
+bool PositionsOutside(const Program::Impl& p, const Reg* frame, const PipelineState& s,
+                      const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
+                      const PositionLimits& limits)
+{
+    if (!Outside(p, frame, s, call, n, inputs, limits))
+        return false;
+    ++tBoundRejected;
+    return true;
+}
+
+bool PositionBounds()
+{
+    return gPositionBounds.load(std::memory_order_relaxed);
+}
+
+void SetPositionBounds(bool on)
+{
+    gPositionBounds.store(on, std::memory_order_relaxed);
+}
+
+std::uint64_t BoundRejectedDrawCount()
+{
+    return tBoundRejected;
+}
+
+} // namespace platform::raster

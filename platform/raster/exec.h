@@ -215,6 +215,9 @@ struct Program::Impl
     std::vector<Uniform4Ins> uniform4Code; // empty: uniformCode runs on lanes
     std::vector<std::uint32_t> uniformConsts;
     std::vector<std::uint32_t> uniformRead;
+    // Per constant row (with uniform4Code): whether the group code reads its register; rows
+    // only the uniform part reads need not be spread over the lanes.
+    std::vector<std::uint8_t> constGroupRead;
     // Vertex programs whose position is an affine function of float inputs, each component a
     // sum of terms (an input component times a coefficient, or a coefficient alone) whose
     // coefficients stay the same over a draw: constant rows, immediates and the uniform
@@ -260,8 +263,11 @@ struct ExecEnv
 // With `seen` (kept with the frame, emptied when the frame is cleared), rows whose bytes have
 // not changed since the last draw are not written again.
 // Returns whether it wrote any row.
+// With `values` (a vertex program with uniform4Code, hoisted: 4 floats per register from
+// constBase on), every row written goes there as well, and only the rows the group code reads
+// are spread over the frame's lanes.
 bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
-                  std::vector<std::uint32_t>* seen = nullptr);
+                  std::vector<std::uint32_t>* seen = nullptr, float* values = nullptr);
 void PrepareImmediates(const Program::Impl& p, Reg* frame);
 
 // `sample` of texture `texIndex` through sampler `sampIndex` at (u, v) per lane: fast paths
@@ -295,6 +301,12 @@ void ExecuteUniform(const Program::Impl& p, const ExecEnv& env, Reg* frame);
 // is one ExecuteUniform4 takes; ExecuteUniform then runs that (the same bits).
 void PlanUniform4(Program::Impl& p);
 void ExecuteUniform4(const Program::Impl& p, Reg* frame);
+// ExecuteUniform4 in steps, for a rasterizer that keeps the values from draw to draw: the
+// immediates once per program, the constant rows by PrepareFrame, the uniform part when a row
+// changed, and its results spread over the frame's lanes only for a draw that shades.
+void PrepareImmediates4(const Program::Impl& p, float* values);
+void RunUniform4(const Program::Impl& p, float* values);
+void SplatUniform4(const Program::Impl& p, const float* values, Reg* frame);
 void ExecuteGroup(const Program::Impl& p, const ExecEnv& env, Reg* frame, vi& live);
 
 // Fills `position` of a vertex program once its code is decoded and split.
@@ -323,9 +335,10 @@ struct PositionInput
 // of the program and of the test: then the vertex program's positions would show the same,
 // and the draw draws nothing. False when it cannot tell (NaN, infinities, huge values, inputs
 // of other formats).
-bool PositionsOutside(const Program::Impl& p, const Reg* frame, const PipelineState& s,
-                      const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
-                      const PositionLimits& limits);
+// The coefficients are read from `values` (RunUniform4's) when given, else from `frame`.
+bool PositionsOutside(const Program::Impl& p, const Reg* frame, const float* values,
+                      const PipelineState& s, const DrawCall& call, std::uint32_t n,
+                      const PositionInput* inputs, const PositionLimits& limits);
 // Whether draws try PositionsOutside before shading (on by default, with DrawRejection; a
 // switch for tests that compare against the test after shading), and how many draws the
 // calling thread has found outside so.

@@ -220,8 +220,9 @@ namespace
 std::atomic<bool> gPositionBounds{true};
 thread_local std::uint64_t tBoundRejected = 0;
 
-bool Outside(const Program::Impl& p, const Reg* frame, const PipelineState& s, const DrawCall& call,
-             std::uint32_t n, const PositionInput* inputs, const PositionLimits& limits)
+bool Outside(const Program::Impl& p, const Reg* frame, const float* values, const PipelineState& s,
+             const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
+             const PositionLimits& limits)
 {
     const Program::Impl::PositionForm& form = p.position;
     if (!form.affine || n == 0)
@@ -333,8 +334,14 @@ bool Outside(const Program::Impl& p, const Reg* frame, const PipelineState& s, c
         __m128 coefFine = _mm_castsi128_ps(_mm_set1_epi32(-1));
         for (const Term& t : terms)
         {
-            const Reg& r = frame[t.coefReg];
-            __m128 coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
+            __m128 coef;
+            if (values)
+                coef = _mm_load_ps(values + std::size_t{t.coefReg - p.constBase} * 4);
+            else
+            {
+                const Reg& r = frame[t.coefReg];
+                coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
+            }
             coefFine = _mm_and_ps(coefFine, _mm_cmple_ps(_mm_andnot_ps(signs, coef), largest));
             if (t.negated)
                 coef = _mm_xor_ps(coef, signs);
@@ -370,7 +377,8 @@ bool Outside(const Program::Impl& p, const Reg* frame, const PipelineState& s, c
             {
                 double coef = 1.0;
                 if (t.coefReg != Program::Impl::kCoefOne)
-                    coef = frame[t.coefReg].c[t.coefComp][0];
+                    coef = values ? values[std::size_t{t.coefReg - p.constBase} * 4 + t.coefComp]
+                                  : frame[t.coefReg].c[t.coefComp][0];
                 if (!(std::fabs(coef) <= kLargest))
                     return false;
                 if (t.negated)
@@ -435,11 +443,11 @@ bool Outside(const Program::Impl& p, const Reg* frame, const PipelineState& s, c
 
 } // namespace
 
-bool PositionsOutside(const Program::Impl& p, const Reg* frame, const PipelineState& s,
-                      const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
-                      const PositionLimits& limits)
+bool PositionsOutside(const Program::Impl& p, const Reg* frame, const float* values,
+                      const PipelineState& s, const DrawCall& call, std::uint32_t n,
+                      const PositionInput* inputs, const PositionLimits& limits)
 {
-    if (!Outside(p, frame, s, call, n, inputs, limits))
+    if (!Outside(p, frame, values, s, call, n, inputs, limits))
         return false;
     ++tBoundRejected;
     return true;

@@ -285,7 +285,7 @@ std::shared_ptr<const Program> Program::Create(const shader::Module& module)
 }
 
 bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
-                  std::vector<std::uint32_t>* seen)
+                  std::vector<std::uint32_t>* seen, float* values)
 {
     // With `seen`, rows whose bytes are those of the last draw keep their registers: each run
     // of rows is compared whole first, then (when it differs) row by row.
@@ -293,28 +293,35 @@ bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
     if (seen && !compare)
         seen->assign(p.constSeenWords, 0);
     std::uint32_t* last = seen ? seen->data() : nullptr;
+    const std::uint8_t* groupRead = values ? p.constGroupRead.data() : nullptr;
     bool wrote = false;
     for (const Program::Impl::ConstRun& run : p.constRuns)
     {
-        // The run's rows as the buffer holds them; rows not wholly inside it read as zeros.
-        alignas(16) std::uint32_t now[Program::Impl::kConstRunRows * 4];
+        // The run's rows as the buffer holds them, read in place when they are all inside it;
+        // rows not wholly inside it read as zeros.
+        alignas(16) std::uint32_t copy[Program::Impl::kConstRunRows * 4];
         const ConstantBufferView& cb = b.constantBuffers[run.slot];
         const std::size_t inside =
             cb.data && cb.size / 16 > run.firstRow
                 ? std::min<std::size_t>(run.rowCount, cb.size / 16 - run.firstRow)
                 : 0;
         const std::size_t bytes = std::size_t{run.rowCount} * 16;
-        if (inside)
-            std::memcpy(now, cb.data + std::size_t{run.firstRow} * 16, inside * 16);
+        const std::uint8_t* now = cb.data ? cb.data + std::size_t{run.firstRow} * 16 : nullptr;
         if (inside < run.rowCount)
-            std::memset(reinterpret_cast<unsigned char*>(now) + inside * 16, 0,
+        {
+            if (inside)
+                std::memcpy(copy, now, inside * 16);
+            std::memset(reinterpret_cast<unsigned char*>(copy) + inside * 16, 0,
                         bytes - inside * 16);
+            now = reinterpret_cast<const std::uint8_t*>(copy);
+        }
+        const auto row = [&](std::uint32_t r)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(now) + r); };
         // Whether row r holds the bytes the last draw saw.
         const auto same = [&](std::uint32_t r)
         {
-            const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(now) + r);
             const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + r * 4));
-            return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) == 0xFFFF;
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(row(r), y)) == 0xFFFF;
         };
         const bool known = compare && last[run.rowCount * 4] != 0;
         bool unchanged = known;
@@ -329,16 +336,28 @@ bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
         {
             const std::uint32_t i = p.constOrder[k];
             const std::uint32_t r = p.constants[i].row - run.firstRow;
-            const std::uint32_t* v = now + r * 4;
             if (known && same(r))
                 continue;
-            for (int c = 0; c < 4; ++c)
-                frame[p.constBase + i].c[c] = Splat(std::bit_cast<float>(v[c]));
+            const __m128 v = _mm_castsi128_ps(row(r));
+            if (values)
+                _mm_storeu_ps(values + std::size_t{i} * 4, v);
+            if (!groupRead || groupRead[i])
+            {
+                Reg& to = frame[p.constBase + i];
+                const __m128 c[4] = {_mm_shuffle_ps(v, v, 0x00), _mm_shuffle_ps(v, v, 0x55),
+                                     _mm_shuffle_ps(v, v, 0xAA), _mm_shuffle_ps(v, v, 0xFF)};
+                for (int comp = 0; comp < 4; ++comp)
+                {
+                    std::memcpy(&to.c[comp], &c[comp], 16);
+                    std::memcpy(reinterpret_cast<char*>(&to.c[comp]) + 16, &c[comp], 16);
+                }
+            }
             wrote = true;
         }
         if (last)
         {
-            std::memcpy(last, now, bytes);
+            for (std::uint32_t r = 0; r < run.rowCount; ++r)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(last + r * 4), row(r));
             last[run.rowCount * 4] = 1;
             last += run.rowCount * 4 + 1;
         }

@@ -258,6 +258,17 @@ struct Rasterizer::Impl
     std::vector<std::uint32_t> vsConstants, psConstants; // the constant rows they hold
     bool vsUniformReady = false; // vsFrame holds the uniform part's results for its constants
     bool vsHoisted = false;      // this draw runs the vertex program's group code
+    // A hoisted uniform part of the 4-lane kind keeps its constants, immediates and results
+    // here from draw to draw (4 floats per register from constBase on); its results are
+    // spread over vsFrame's lanes only when a draw shades (ReadyVertexFrame).
+    struct alignas(16) Values4
+    {
+        float v[4];
+    };
+    std::vector<Values4> vsValues;
+    bool vsFour = false, vsSplatPending = false;
+    float* VsValues() { return vsFour ? vsValues.data()->v : nullptr; }
+    void ReadyVertexFrame();
     bool ShadeVertices(const DrawCall& call, std::uint32_t first, std::uint32_t n, float* out);
     // Whether the draw's vertices [0, n) are found outside before the vertex program runs
     // (PositionsOutside); counted as a draw that ends after shading.
@@ -543,23 +554,51 @@ bool Rasterizer::Impl::SetupDraw(bool vertex, bool pixel)
 // The vertex program's frame: its constant rows, and its uniform part when they changed.
 void Rasterizer::Impl::SetupVertex()
 {
-    if (vsFrameOf != vs->serial)
-    {
-        vsFrame.assign(vs->frameSize, Reg{});
-        PrepareImmediates(*vs, vsFrame.data());
-        vsFrameOf = vs->serial;
-        vsConstants.clear();
-        vsUniformReady = false;
-    }
-    if (PrepareFrame(*vs, *vsB, vsFrame.data(), &vsConstants))
-        vsUniformReady = false;
     // The vertex program's uniform part runs once here rather than in every group of lanes.
     vsHoisted = !vs->uniformCode.empty() && UniformHoisting();
+    const bool four = vsHoisted && !vs->uniform4Code.empty();
+    if (vsFrameOf != vs->serial || four != vsFour)
+    {
+        // What the frame holds was kept for another program, or with rows left out that the
+        // whole program reads: everything is written again.
+        if (vsFrameOf != vs->serial)
+        {
+            vsFrame.assign(vs->frameSize, Reg{});
+            PrepareImmediates(*vs, vsFrame.data());
+            vsFrameOf = vs->serial;
+        }
+        vsConstants.clear();
+        vsUniformReady = false;
+        vsSplatPending = false;
+        vsFour = four;
+        if (four)
+        {
+            vsValues.assign(vs->frameSize - vs->constBase, Values4{});
+            PrepareImmediates4(*vs, VsValues());
+        }
+    }
+    if (PrepareFrame(*vs, *vsB, vsFrame.data(), &vsConstants, VsValues()))
+        vsUniformReady = false;
     if (vsHoisted && !vsUniformReady)
     {
-        ExecuteUniform(*vs, ExecEnv{vsB, false}, vsFrame.data());
+        if (four)
+        {
+            RunUniform4(*vs, VsValues());
+            vsSplatPending = true;
+        }
+        else
+            ExecuteUniform(*vs, ExecEnv{vsB, false}, vsFrame.data());
         vsUniformReady = true;
     }
+}
+
+// The uniform part's results where the group code reads them, before vertices are shaded.
+void Rasterizer::Impl::ReadyVertexFrame()
+{
+    if (!vsSplatPending)
+        return;
+    SplatUniform4(*vs, VsValues(), vsFrame.data());
+    vsSplatPending = false;
 }
 
 // The pixel program's frame, the output merger and the kernel. The tiles of a deferred draw,
@@ -787,7 +826,7 @@ bool Rasterizer::Impl::PositionsFoundOutside(const DrawCall& call, std::uint32_t
                                 static_cast<float>(clipY1) + 0.5f,
                                 st->viewport,
                                 st->raster.depthClip};
-    if (!PositionsOutside(*vs, vsFrame.data(), *st, call, n, inputs, limits))
+    if (!PositionsOutside(*vs, vsFrame.data(), VsValues(), *st, call, n, inputs, limits))
         return false;
     ++tRejectedDraws;
     return true;
@@ -996,6 +1035,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
     {
         if (PositionsFoundOutside(call, n))
             return;
+        ReadyVertexFrame();
         vsOut.resize(static_cast<std::size_t>(n) * recStride);
         if (ShadeVertices(call, 0, n, vsOut.data()))
             return;
@@ -1022,6 +1062,7 @@ void Rasterizer::Impl::Run(const PipelineState& state, const DrawCall& call)
         Primitives(vsOut.data(), 0, n);
         return;
     }
+    ReadyVertexFrame();
     SetupPixel();
     for (std::uint32_t first = 0;;)
     {
@@ -1278,6 +1319,7 @@ void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
     r.Bind(d);
     if (!r.SetupDraw(true, false) || r.PositionsFoundOutside(d.call, n))
         return;
+    r.ReadyVertexFrame();
     // The records, then the primitives' tiles, as ShadedBytes counts them.
     float* records = reinterpret_cast<float*>(memory);
     if (r.ShadeVertices(d.call, 0, n, records))

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -284,6 +285,7 @@ void PlanUniform4(Program::Impl& p)
             p.uniform4Code[i].span = 4;
             i += 3;
         }
+    p.constGroupRead.assign(p.constants.size(), 0);
     for (const DecodedIns& ins : p.groupCode)
         for (int k = 0; k < ins.nsrc; ++k)
         {
@@ -292,6 +294,8 @@ void PlanUniform4(Program::Impl& p)
             if (reg >= p.uniformBase && reg < p.frameSize &&
                 std::find(p.uniformRead.begin(), p.uniformRead.end(), reg) == p.uniformRead.end())
                 p.uniformRead.push_back(reg);
+            if (reg >= p.constBase && reg < p.immBase)
+                p.constGroupRead[reg - p.constBase] = 1;
         }
 }
 
@@ -305,14 +309,36 @@ void ExecuteUniform4(const Program::Impl& p, Reg* frame)
         _mm_store_ps(values + (reg - p.constBase) * 4,
                      _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]));
     }
+    RunUniform4(p, values);
+    SplatUniform4(p, values, frame);
+}
+
+void PrepareImmediates4(const Program::Impl& p, float* values)
+{
+    for (std::size_t i = 0; i < p.immediates.size(); ++i)
+        std::memcpy(values + (p.immBase - p.constBase + i) * 4, p.immediates[i].data(), 16);
+}
+
+void RunUniform4(const Program::Impl& p, float* values)
+{
     const Program::Impl::Uniform4Ins* code = p.uniform4Code.data();
     for (std::size_t i = 0, n = p.uniform4Code.size(); i < n; i += code[i].span)
         code[i].run(code[i], values);
+}
+
+void SplatUniform4(const Program::Impl& p, const float* values, Reg* frame)
+{
     for (const std::uint32_t reg : p.uniformRead)
     {
-        const float* v = values + (reg - p.constBase) * 4;
+        const __m128 v = _mm_load_ps(values + (reg - p.constBase) * 4);
+        Reg& r = frame[reg];
+        const __m128 c[4] = {_mm_shuffle_ps(v, v, 0x00), _mm_shuffle_ps(v, v, 0x55),
+                             _mm_shuffle_ps(v, v, 0xAA), _mm_shuffle_ps(v, v, 0xFF)};
         for (int k = 0; k < 4; ++k)
-            frame[reg].c[k] = Splat(v[k]);
+        {
+            std::memcpy(&r.c[k], &c[k], 16);
+            std::memcpy(reinterpret_cast<char*>(&r.c[k]) + 16, &c[k], 16);
+        }
     }
 }
 

@@ -338,3 +338,121 @@ temps 5
         ExpectHoistedDrawsGiveTheWholeProgramsBits(p);
     }
 }
+
+// One rasterizer keeps the uniform part's constants and results from draw to draw: after a
+// change of a row only the uniform part reads, of a row only the per-vertex code reads, of
+// both, of the program and of the hoisting itself, each draw gives the bits of the whole
+// program drawn on a fresh rasterizer.
+TEST(UniformHoisting, KeptValuesFollowEveryChangeOfRowsProgramsAndHoisting)
+{
+    // cb0[0..1] only in the uniform part, cb0[2] only per vertex, cb0[3] in both.
+    const char* kVs = R"(vs_4_0
+cbuffer AA0 b0 64
+input POSITION 0 v0 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+temps 3
+mul r0, cb0[0], cb0[3]
+mad r1, cb0[1].xxxx, cb0[3], r0
+mul r2, v0.xxxx, r1
+mad r2, v0.yyyy, cb0[2], r2
+add o0, r2, l(0.0, 0.0, 0.5, 1.0)
+mov o1, cb0[3]
+)";
+    const auto vs = Program(kVs);
+    const auto swapped = Program(
+        std::string(kVs).replace(std::string(kVs).find("cb0[2], r2"), 10, "cb0[2].yxzw, r2"));
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v1
+)");
+    ASSERT_TRUE(vs && swapped && ps);
+    ASSERT_FALSE(vs->impl().uniform4Code.empty());
+    constexpr std::uint32_t kW = 40, kH = 32;
+    // A fan of 12 triangles round the centre.
+    std::vector<float> vertices;
+    for (int i = 0; i < 12; ++i)
+        for (int k : {0, i, i + 1})
+        {
+            const float a = float(k) * 0.5236f, r = k == 0 ? 0.0f : 1.0f;
+            const float v[4] = {r * std::cos(a), r * std::sin(a), 0.0f, 1.0f};
+            vertices.insert(vertices.end(), v, v + 4);
+        }
+    float rows[16] = {0.6f, 0.1f, 0.0f, 0.0f,  // cb0[0]
+                      0.5f, 0.0f, 0.0f, 0.0f,  // cb0[1]
+                      0.1f, 0.7f, 0.0f, 0.0f,  // cb0[2]
+                      0.9f, 0.8f, 0.3f, 1.0f}; // cb0[3]
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElementCount = 1;
+    s.inputElementsKey = 1;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * 4, 16,
+                    0};
+    s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(rows), sizeof rows};
+    s.topology = 4;
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    struct Step
+    {
+        const char* name;
+        int row, comp; // a constant set to `value` (row -1: none)
+        float value;
+        bool hoisting;
+        bool other; // the swapped program
+    };
+    const Step steps[] = {
+        {"first draw", -1, 0, 0.0f, true, false},
+        {"a row only the uniform part reads", 0, 0, 0.3f, true, false},
+        {"a row only the vertices read", 2, 1, -0.4f, true, false},
+        {"a row both read", 3, 0, 0.2f, true, false},
+        {"nothing changed", -1, 0, 0.0f, true, false},
+        {"hoisting off", -1, 0, 0.0f, false, false},
+        {"a uniform row with hoisting off", 1, 0, 0.9f, false, false},
+        {"hoisting on again", -1, 0, 0.0f, true, false},
+        {"another program", -1, 0, 0.0f, true, true},
+        {"a row while the other program draws", 0, 1, 0.45f, true, true},
+        {"the first program again", -1, 0, 0.0f, true, false},
+        {"a NaN in a uniform row", 1, 0, std::numeric_limits<float>::quiet_NaN(), true, false},
+    };
+    raster::SetMaxThreads(1);
+    raster::Rasterizer kept;
+    std::vector<std::uint8_t> previous;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.row >= 0)
+            rows[step.row * 4 + step.comp] = step.value;
+        s.vertexProgram = step.other ? swapped.get() : vs.get();
+        std::vector<std::uint8_t> got(kW * kH * 4, 0), want(kW * kH * 4, 0);
+        raster::SetUniformHoisting(step.hoisting);
+        s.target = {got.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        kept.Draw(s,
+                  raster::DrawCall{false, static_cast<std::uint32_t>(vertices.size() / 4), 0, 0});
+        raster::SetUniformHoisting(false);
+        {
+            raster::Rasterizer fresh;
+            s.target = {want.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            fresh.Draw(
+                s, raster::DrawCall{false, static_cast<std::uint32_t>(vertices.size() / 4), 0, 0});
+        }
+        EXPECT_TRUE(got == want);
+        std::size_t lit = 0;
+        for (std::size_t i = 3; i < want.size(); i += 4)
+            lit += want[i] != 0;
+        if (step.value == step.value)
+        {
+            EXPECT_GT(lit, 20u) << "the fan shows";
+        }
+        if (step.row >= 0 && step.value == step.value)
+        {
+            EXPECT_FALSE(want == previous) << "the change shows in the picture";
+        }
+        previous = want;
+    }
+    raster::SetUniformHoisting(true);
+    raster::SetMaxThreads(8);
+}

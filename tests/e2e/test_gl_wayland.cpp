@@ -12,8 +12,7 @@
 #include <spryte/winapi/d3d11.h>
 #include <spryte/winapi/dxgi.h>
 
-#include "weston_server.h"
-#include "xvfb_server.h"
+#include "wayland_session.h"
 
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines short macro names such as None and Bool.
@@ -22,7 +21,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -61,38 +59,10 @@ long BluePixels(Display* x)
 
 TEST(GlWayland, FramesGoStraightToAWaylandWindow)
 {
-    pid_t xvfb = 0, weston = 0;
-    std::string display;
-    if (!testsupport::StartXvfb("800x600x24", {"-noreset"}, xvfb, display))
-        GTEST_SKIP() << "no Xvfb server could be started";
-    const std::string runtime = ::testing::TempDir() + "gl_wayland_" + std::to_string(getpid());
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string socket = "spryte-wayland";
-    const auto stopServers = [&]
-    {
-        if (weston > 0)
-        {
-            kill(weston, SIGTERM);
-            waitpid(weston, nullptr, 0);
-        }
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
-    };
-    if (!testsupport::StartWeston(display, runtime, socket, weston))
-    {
-        weston = 0;
-        stopServers();
-        GTEST_SKIP() << "weston (a Wayland compositor) is not installed or does not start";
-    }
-    // The window layer on Wayland only.
-    unsetenv("DISPLAY");
-    unsetenv("VEKO_PLATFORM_HEADLESS");
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
-    setenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0", 1);
+    const testsupport::WaylandSession session("gl_wayland");
+    if (!session.Started())
+        GTEST_SKIP() << session.SkipReason();
+    session.UseForWindows(); // the window layer on Wayland only
     ASSERT_TRUE(platform::testing::ResetUserLayer(platform::testing::WindowBackend::Sdl));
 
     WNDCLASSEXA wc{};
@@ -143,7 +113,7 @@ TEST(GlWayland, FramesGoStraightToAWaylandWindow)
     ID3D11RenderTargetView* rtv = nullptr;
     ASSERT_EQ(device->CreateRenderTargetView(back, nullptr, &rtv), S_OK);
 
-    Display* x = XOpenDisplay(display.c_str());
+    Display* x = XOpenDisplay(session.XDisplay().c_str());
     ASSERT_NE(x, nullptr);
     XSetErrorHandler(IgnoreXErrors);
     const std::uint64_t readbacks = t::GlReadbackCount();
@@ -180,7 +150,6 @@ TEST(GlWayland, FramesGoStraightToAWaylandWindow)
     EXPECT_EQ(t::LiveObjectCount(), 0u);
     EXPECT_EQ(t::GlErrorCount(), 0u);
     platform::testing::ResetUserLayer(platform::testing::WindowBackend::Headless);
-    stopServers();
 }
 
 } // namespace

@@ -15,8 +15,7 @@
 #include <spryte/winapi/d3d11.h>
 #include <spryte/winapi/dxgi.h>
 
-#include "weston_server.h"
-#include "xvfb_server.h"
+#include "wayland_session.h"
 
 #include <gtest/gtest.h>
 #if E2E_WITH_EGL
@@ -30,7 +29,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,39 +173,10 @@ TEST_P(WaylandReadBack, FrameThroughTheWindowLayerReachesTheCompositor)
 {
     const Case& c = GetParam();
     KeepMesaDriverLoaded();
-    pid_t xvfb = 0, weston = 0;
-    std::string display;
-    if (!testsupport::StartXvfb("800x600x24", {"-noreset"}, xvfb, display))
-        GTEST_SKIP() << "no Xvfb server could be started";
-    const std::string runtime =
-        ::testing::TempDir() + "wayland_readback_" + std::to_string(getpid());
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    const std::string socket = "spryte-wayland";
-    const auto stopServers = [&]
-    {
-        if (weston > 0)
-        {
-            kill(weston, SIGTERM);
-            waitpid(weston, nullptr, 0);
-        }
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(runtime, ignored);
-    };
-    if (!testsupport::StartWeston(display, runtime, socket, weston))
-    {
-        weston = 0;
-        stopServers();
-        GTEST_SKIP() << "weston (a Wayland compositor) is not installed or does not start";
-    }
-    // The window layer on Wayland only.
-    unsetenv("DISPLAY");
-    unsetenv("VEKO_PLATFORM_HEADLESS");
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
-    setenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0", 1);
+    const testsupport::WaylandSession session("wayland_readback");
+    if (!session.Started())
+        GTEST_SKIP() << session.SkipReason();
+    session.UseForWindows(); // the window layer on Wayland only
     setenv("VEKO_DEVICE", c.device, 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     if (c.readBackByChoice)
@@ -275,7 +244,7 @@ TEST_P(WaylandReadBack, FrameThroughTheWindowLayerReachesTheCompositor)
     const std::vector<std::uint32_t> redRows(std::size_t(kWidth) * (kHeight - kHeight / 2),
                                              0xFF0000FFu);
 
-    Display* x = XOpenDisplay(display.c_str());
+    Display* x = XOpenDisplay(session.XDisplay().c_str());
     ASSERT_NE(x, nullptr);
     XSetErrorHandler(IgnoreXErrors);
     const std::uint64_t readbacks = t::GlReadbackCount();
@@ -330,7 +299,6 @@ TEST_P(WaylandReadBack, FrameThroughTheWindowLayerReachesTheCompositor)
     EXPECT_EQ(t::LiveObjectCount(), 0u);
     EXPECT_EQ(t::GlErrorCount(), 0u);
     platform::testing::ResetUserLayer(platform::testing::WindowBackend::Headless);
-    stopServers();
 }
 
 const Case kCases[] = {

@@ -267,13 +267,49 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         const std::uint64_t base = std::uint64_t{vsm.offset} + e->offset;
         const std::uint32_t bytes = WordsOf(e->format) * 4;
         __m128 l = lo[k], h = hi[k];
-        for (std::uint32_t i = 0; i < n; ++i)
+        const __m128 kept = keep[k], filled = missing[k];
+        const auto add = [&](std::uint32_t id)
         {
-            const std::uint64_t pos = std::uint64_t{call.start} + i;
-            std::uint32_t id = static_cast<std::uint32_t>(pos);
-            if (call.indexed)
+            const std::uint64_t at = base + id * stride;
+            __m128 v = _mm_setzero_ps();
+            if (data && at + 16 <= end) [[likely]]
+                v = _mm_or_ps(
+                    _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(data + at)), kept),
+                    filled);
+            else if (data && at + bytes <= end)
             {
-                const std::uint64_t at = indexOffset + pos * indexSize;
+                alignas(16) float w[4] = {};
+                if (bytes == 12)
+                    std::memcpy(w, data + at, 12);
+                else if (bytes == 8)
+                    std::memcpy(w, data + at, 8);
+                else
+                    std::memcpy(w, data + at, 4);
+                v = _mm_or_ps(_mm_and_ps(_mm_load_ps(w), kept), filled);
+            }
+            fine = _mm_and_ps(fine, _mm_cmple_ps(_mm_andnot_ps(signs, v), largest));
+            l = _mm_min_ps(l, v);
+            h = _mm_max_ps(h, v);
+        };
+        const std::uint64_t first = call.start;
+        if (!call.indexed)
+            for (std::uint32_t i = 0; i < n; ++i)
+                add(static_cast<std::uint32_t>(first + i));
+        else if (indexSize == 4 && indexData && indexOffset + (first + n) * 4 <= indexEnd)
+        {
+            // Every index inside the buffer (the common case).
+            const std::uint8_t* from = indexData + indexOffset + first * 4;
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                std::uint32_t index;
+                std::memcpy(&index, from + std::size_t{i} * 4, 4);
+                add(index + baseVertex);
+            }
+        }
+        else
+            for (std::uint32_t i = 0; i < n; ++i)
+            {
+                const std::uint64_t at = indexOffset + (first + i) * indexSize;
                 std::uint32_t index = 0;
                 if (indexData && at + indexSize <= indexEnd)
                 {
@@ -286,31 +322,8 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
                     else
                         std::memcpy(&index, indexData + at, 4);
                 }
-                id = index + baseVertex;
+                add(index + baseVertex);
             }
-            const std::uint64_t at = base + id * stride;
-            __m128 v = _mm_setzero_ps();
-            if (data && at + bytes <= end)
-            {
-                if (at + 16 <= end)
-                    v = _mm_loadu_ps(reinterpret_cast<const float*>(data + at));
-                else
-                {
-                    alignas(16) float w[4] = {};
-                    if (bytes == 12)
-                        std::memcpy(w, data + at, 12);
-                    else if (bytes == 8)
-                        std::memcpy(w, data + at, 8);
-                    else
-                        std::memcpy(w, data + at, 4);
-                    v = _mm_load_ps(w);
-                }
-                v = _mm_or_ps(_mm_and_ps(v, keep[k]), missing[k]);
-            }
-            fine = _mm_and_ps(fine, _mm_cmple_ps(_mm_andnot_ps(signs, v), largest));
-            l = _mm_min_ps(l, v);
-            h = _mm_max_ps(h, v);
-        }
         lo[k] = l;
         hi[k] = h;
     }
@@ -402,6 +415,31 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         }
     const double x0 = minOf[0], x1 = maxOf[0], y0 = minOf[1], y1 = maxOf[1];
     const double z0 = minOf[2], z1 = maxOf[2], w0 = minOf[3], w1 = maxOf[3];
+    // The sides first (what an off-screen sprite is found by): in front of the eye at every
+    // vertex, and placed as the viewport places a vertex, beyond the side, with room for the
+    // placement's roundings.
+    if (w0 > 0.0)
+    {
+        const double rx0 = x0 >= 0.0 ? x0 / w1 : x0 / w0, rx1 = x1 >= 0.0 ? x1 / w0 : x1 / w1;
+        const double ry0 = y0 >= 0.0 ? y0 / w1 : y0 / w0, ry1 = y1 >= 0.0 ? y1 / w0 : y1 / w1;
+        const Viewport& vp = limits.viewport;
+        const double hw = double(vp.width) * 0.5, hh = double(vp.height) * 0.5;
+        const double sx0 = (rx0 + 1.0) * hw + vp.x, sx1 = (rx1 + 1.0) * hw + vp.x;
+        const double sy0 = (1.0 - ry1) * hh + vp.y, sy1 = (1.0 - ry0) * hh + vp.y;
+        const double roomX =
+            16.0 * kUnit *
+                ((std::max(std::fabs(rx0), std::fabs(rx1)) + 1.0) * hw + std::fabs(vp.x)) +
+            kTiny;
+        const double roomY =
+            16.0 * kUnit *
+                ((std::max(std::fabs(ry0), std::fabs(ry1)) + 1.0) * hh + std::fabs(vp.y)) +
+            kTiny;
+        if (std::fabs(sx0) <= kLargest && std::fabs(sx1) <= kLargest &&
+            std::fabs(sy0) <= kLargest && std::fabs(sy1) <= kLargest &&
+            (sx1 + roomX <= limits.left || sx0 - roomX >= limits.right ||
+             sy1 + roomY <= limits.top || sy0 - roomY >= limits.bottom))
+            return true;
+    }
     // The clip planes, each as the shaded test computes its distance in single precision:
     // negative at every vertex, with room for that distance's two roundings.
     const double gx = limits.guardX, gy = limits.guardY;
@@ -416,29 +454,7 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         below(gx * w1 - x0, gx * aw + ax) || below(gy * w1 + y1, gy * aw + ay) ||
         below(gy * w1 - y0, gy * aw + ay))
         return true;
-    if (limits.depthClip && (below(z1, az) || below(w1 - z0, aw + az)))
-        return true;
-    // The sides: in front of the eye at every vertex, and placed as the viewport places a
-    // vertex, beyond the side, with room for the placement's roundings.
-    if (!(w0 > 0.0))
-        return false;
-    const double rx0 = x0 >= 0.0 ? x0 / w1 : x0 / w0, rx1 = x1 >= 0.0 ? x1 / w0 : x1 / w1;
-    const double ry0 = y0 >= 0.0 ? y0 / w1 : y0 / w0, ry1 = y1 >= 0.0 ? y1 / w0 : y1 / w1;
-    const Viewport& vp = limits.viewport;
-    const double hw = double(vp.width) * 0.5, hh = double(vp.height) * 0.5;
-    const double sx0 = (rx0 + 1.0) * hw + vp.x, sx1 = (rx1 + 1.0) * hw + vp.x;
-    const double sy0 = (1.0 - ry1) * hh + vp.y, sy1 = (1.0 - ry0) * hh + vp.y;
-    const double roomX =
-        16.0 * kUnit * ((std::max(std::fabs(rx0), std::fabs(rx1)) + 1.0) * hw + std::fabs(vp.x)) +
-        kTiny;
-    const double roomY =
-        16.0 * kUnit * ((std::max(std::fabs(ry0), std::fabs(ry1)) + 1.0) * hh + std::fabs(vp.y)) +
-        kTiny;
-    if (!(std::fabs(sx0) <= kLargest && std::fabs(sx1) <= kLargest && std::fabs(sy0) <= kLargest &&
-          std::fabs(sy1) <= kLargest))
-        return false;
-    return sx1 + roomX <= limits.left || sx0 - roomX >= limits.right || sy1 + roomY <= limits.top ||
-           sy0 - roomY >= limits.bottom;
+    return limits.depthClip && (below(z1, az) || below(w1 - z0, aw + az));
 }
 
 } // namespace

@@ -301,47 +301,62 @@ bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
         // rows not wholly inside it read as zeros.
         alignas(16) std::uint32_t copy[Program::Impl::kConstRunRows * 4];
         const ConstantBufferView& cb = b.constantBuffers[run.slot];
-        const std::size_t inside =
-            cb.data && cb.size / 16 > run.firstRow
-                ? std::min<std::size_t>(run.rowCount, cb.size / 16 - run.firstRow)
-                : 0;
+        const std::size_t begin = std::size_t{run.firstRow} * 16;
         const std::size_t bytes = std::size_t{run.rowCount} * 16;
-        const std::uint8_t* now = cb.data ? cb.data + std::size_t{run.firstRow} * 16 : nullptr;
-        if (inside < run.rowCount)
+        const std::uint8_t* now = reinterpret_cast<const std::uint8_t*>(copy);
+        if (cb.data && cb.size >= begin + bytes) [[likely]]
+            now = cb.data + begin;
+        else
         {
+            const std::size_t inside =
+                cb.data && cb.size / 16 > run.firstRow
+                    ? std::min<std::size_t>(run.rowCount, cb.size / 16 - run.firstRow)
+                    : 0;
             if (inside)
-                std::memcpy(copy, now, inside * 16);
+                std::memcpy(copy, cb.data + begin, inside * 16);
             std::memset(reinterpret_cast<unsigned char*>(copy) + inside * 16, 0,
                         bytes - inside * 16);
-            now = reinterpret_cast<const std::uint8_t*>(copy);
         }
         const auto row = [&](std::uint32_t r)
         { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(now) + r); };
+        const auto seenRow = [&](std::uint32_t r)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + r * 4)); };
         // Whether row r holds the bytes the last draw saw.
         const auto same = [&](std::uint32_t r)
-        {
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + r * 4));
-            return _mm_movemask_epi8(_mm_cmpeq_epi32(row(r), y)) == 0xFFFF;
-        };
+        { return _mm_movemask_epi8(_mm_cmpeq_epi32(row(r), seenRow(r))) == 0xFFFF; };
         const bool known = compare && last[run.rowCount * 4] != 0;
-        bool unchanged = known;
-        for (std::uint32_t r = 0; r < run.rowCount && unchanged; ++r)
-            unchanged = same(r);
-        if (unchanged)
+        if (known)
         {
-            last += run.rowCount * 4 + 1;
-            continue;
+            // The whole run at once: the bits that differ from the last draw's (a matrix's
+            // four rows unrolled).
+            __m128i differ = _mm_setzero_si128();
+            if (run.rowCount == 4)
+                differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(row(0), seenRow(0)),
+                                                   _mm_xor_si128(row(1), seenRow(1))),
+                                      _mm_or_si128(_mm_xor_si128(row(2), seenRow(2)),
+                                                   _mm_xor_si128(row(3), seenRow(3))));
+            else
+                for (std::uint32_t r = 0; r < run.rowCount; ++r)
+                    differ = _mm_or_si128(differ, _mm_xor_si128(row(r), seenRow(r)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF)
+            {
+                last += run.rowCount * 4 + 1;
+                continue;
+            }
         }
         for (std::uint32_t k = run.first; k < run.first + run.count; ++k)
         {
             const std::uint32_t i = p.constOrder[k];
             const std::uint32_t r = p.constants[i].row - run.firstRow;
-            if (known && same(r))
-                continue;
             const __m128 v = _mm_castsi128_ps(row(r));
+            const bool spread = !groupRead || groupRead[i];
             if (values)
+            {
+                // Rows kept only in `values` are stored as they are, changed or not.
                 _mm_storeu_ps(values + std::size_t{i} * 4, v);
-            if (!groupRead || groupRead[i])
+                wrote = true;
+            }
+            if (spread && !(known && same(r)))
             {
                 Reg& to = frame[p.constBase + i];
                 const __m128 c[4] = {_mm_shuffle_ps(v, v, 0x00), _mm_shuffle_ps(v, v, 0x55),
@@ -351,13 +366,17 @@ bool PrepareFrame(const Program::Impl& p, const StageBindings& b, Reg* frame,
                     std::memcpy(&to.c[comp], &c[comp], 16);
                     std::memcpy(reinterpret_cast<char*>(&to.c[comp]) + 16, &c[comp], 16);
                 }
+                wrote = true;
             }
-            wrote = true;
         }
         if (last)
         {
-            for (std::uint32_t r = 0; r < run.rowCount; ++r)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(last + r * 4), row(r));
+            if (run.rowCount == 4)
+                for (std::uint32_t r = 0; r < 4; ++r)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(last + r * 4), row(r));
+            else
+                for (std::uint32_t r = 0; r < run.rowCount; ++r)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(last + r * 4), row(r));
             last[run.rowCount * 4] = 1;
             last += run.rowCount * 4 + 1;
         }

@@ -53,7 +53,8 @@ TEST(WaylandSession, TheCompositorIsThereWhileTheSessionLivesAndGoesWithIt)
     }
     EXPECT_TRUE(NoChildLeft()) << "weston and Xvfb are ended and reaped";
     EXPECT_FALSE(std::filesystem::exists(runtime)) << "the runtime directory is removed";
-    EXPECT_FALSE(XServerAnswers(display));
+    // Whether the display still answers says nothing here: tests running in parallel may take
+    // the freed display number at once. The reaped children above are the proof.
 }
 
 // Where a program the session needs is missing, or fails: what PATH holds.

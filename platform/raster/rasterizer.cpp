@@ -344,6 +344,10 @@ struct Rasterizer::Impl
     // the kernel program comes from (attrs index or -1), whether none is the position.
     kernels::SpanFn kernelSpan = nullptr;
     kernels::FlushFn kernelFlush = nullptr;
+    kernels::FinishFn kernelFinish = nullptr;
+    // A triangle's pixels wait in the kernel for the draw's next triangle (kernelFinish):
+    // the draw's primitives end with a flush.
+    bool kernelHeld = false;
     kernels::WalkFn kernelWalk = nullptr;
     kernels::PrepareFn kernelPrepare = nullptr;
     alignas(64) unsigned char kernelValues[kernels::kKernelValueBytes];
@@ -709,6 +713,7 @@ void Rasterizer::Impl::SetupKernel()
     d.keep = keepMask[0];
     kernelSpan = set->span[blendMode == BlendMode::SourceOver][bgra];
     kernelFlush = set->flush[blendMode == BlendMode::SourceOver][bgra];
+    kernelFinish = set->finish[blendMode == BlendMode::SourceOver][bgra];
     kernelWalk = set->walk[blendMode == BlendMode::SourceOver][bgra];
     kernelPrepare = set->prepare;
     kernels::CountKernelDraw();
@@ -1108,6 +1113,11 @@ void Rasterizer::Impl::Primitives(const float* records, std::uint32_t first, std
         break;
     }
     FlushLines(); // the records end with this call
+    if (kernelHeld)
+    {
+        kernelFlush(kernelDraw, kernelTriangle);
+        kernelHeld = false;
+    }
 }
 
 std::uint32_t BandCount(double pixels, std::int32_t rows, std::uint32_t threads)
@@ -1833,7 +1843,8 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
             walk.x0 = bx0;
             walk.x1 = bx1;
             walk.v0y = v[0].fy;
-            kernelWalk(kernelDraw, kernelTri, walk);
+            kernelWalk(kernelDraw, kernelTri, walk); // flushes, held pixels too
+            kernelHeld = false;
             return;
         }
         for (std::int64_t y = yFirst; y < by1; y += 2)
@@ -1848,7 +1859,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                 kernelDraw, kernelTri,
                 {i32(y), {i32(lo[0]), i32(lo[1])}, {i32(hi[0]), i32(hi[1])}, i32(xs), i32(xe), fy});
         }
-        kernelFlush(kernelDraw, kernelTri);
+        kernelHeld = kernelFinish(kernelDraw, kernelTri);
         return;
     }
 

@@ -114,8 +114,10 @@ struct KernelTriangle
     void* values; // kKernelValueBytes
     std::uint8_t varying[kMaxKernelInputs];
     std::uint32_t varyingCount;
-    // Chunks of this triangle's spans taken and not shaded yet (KernelSet::flush shades them).
+    // Chunks of this triangle's spans taken and not shaded yet (KernelSet::flush shades them,
+    // KernelSet::finish may keep a partial one for the draw's next triangle).
     std::uint32_t pendingCount;
+    bool held; // the chunk kept by finish waits for the next prepare or a flush
 };
 
 // Rows y and y + 1: the covered pixels of row y + r are lo[r] .. hi[r] (none when lo > hi);
@@ -151,6 +153,10 @@ using PrepareFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
 // triangle's next rows or its flush: a triangle's spans are followed by one flush.
 using SpanFn = void (*)(const KernelDraw& draw, KernelTriangle& tri, const KernelRows& rows);
 using FlushFn = void (*)(const KernelDraw& draw, KernelTriangle& tri);
+// After a triangle's spans: shades its chunks, or keeps them for the draw's next triangle when
+// they are one partial chunk (returns true; the draw then ends with a flush, and the
+// triangle's next prepare takes them over).
+using FinishFn = bool (*)(const KernelDraw& draw, KernelTriangle& tri);
 // Steps the triangle's rows itself, shades their spans and flushes: the spans and flush above
 // for all its pairs in one call, with the stepping kept in registers.
 using WalkFn = void (*)(const KernelDraw& draw, KernelTriangle& tri, const KernelWalk& walk);
@@ -169,10 +175,11 @@ struct KernelSet
 {
     const char* name;
     int lanes;
-    PrepareFn prepare;   // once per triangle, before its spans
-    SpanFn span[2][2];   // [source-over blending][B8G8R8A8 target]
-    FlushFn flush[2][2]; // once per triangle, after its spans
-    WalkFn walk[2][2];   // instead of the spans and the flush
+    PrepareFn prepare;     // once per triangle, before its spans
+    SpanFn span[2][2];     // [source-over blending][B8G8R8A8 target]
+    FlushFn flush[2][2];   // after a draw's triangles (or a triangle's spans)
+    FinishFn finish[2][2]; // once per triangle, after its spans
+    WalkFn walk[2][2];     // instead of the spans and the finish
     SampleFn sample;
     ShadeFn shade;
     QuotientFn quotient;

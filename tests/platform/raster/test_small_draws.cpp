@@ -342,3 +342,234 @@ TEST(SmallDraws, RandomTinyTrianglesFindTheSpansTheDividingPathFinds)
     raster::SetSmallTriangleSpans(true);
     kernels::SetKernelTarget(kernels::BestKernelTarget());
 }
+
+namespace
+{
+
+// A triangle in pixels, with clip-space w and colour per corner.
+struct PixelTriangle
+{
+    float p[3][2];
+    float w[3] = {1.0f, 1.0f, 1.0f};
+    bool sameColour = false; // the colour is the same at the three corners
+};
+
+// A draw of triangles: their corners' vertices (x y z w u v r g b a).
+struct TriangleDraw
+{
+    const char* name;
+    std::vector<PixelTriangle> triangles;
+};
+
+std::vector<float> TriangleVertices(const std::vector<PixelTriangle>& tris, float width,
+                                    float height)
+{
+    std::vector<float> out;
+    for (std::size_t t = 0; t < tris.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+        {
+            const PixelTriangle& tri = tris[t];
+            const float w = tri.w[k];
+            const float shade = tri.sameColour ? 0.5f : 0.2f + 0.3f * k;
+            const float v[10] = {(tri.p[k][0] / width * 2.0f - 1.0f) * w,
+                                 (1.0f - tri.p[k][1] / height * 2.0f) * w,
+                                 0.5f * w,
+                                 w,
+                                 tri.p[k][0] / 7.0f,
+                                 tri.p[k][1] / 5.0f,
+                                 shade,
+                                 1.0f - shade,
+                                 0.1f * static_cast<float>(t % 9),
+                                 tri.sameColour ? 0.75f : 0.4f + 0.2f * k};
+            out.insert(out.end(), v, v + 10);
+        }
+    return out;
+}
+
+// A quad's two triangles (0 1 2, 2 1 3), `size` pixels turned by `angle` about (cx, cy).
+std::vector<PixelTriangle> QuadTriangles(float cx, float cy, float size, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+    float p[4][2];
+    for (int i = 0; i < 4; ++i)
+    {
+        const float dx = corner[i][0] * size, dy = corner[i][1] * size;
+        p[i][0] = cx + c * dx - s * dy;
+        p[i][1] = cy + s * dx + c * dy;
+    }
+    PixelTriangle a{{{p[0][0], p[0][1]}, {p[1][0], p[1][1]}, {p[2][0], p[2][1]}}};
+    PixelTriangle b{{{p[2][0], p[2][1]}, {p[1][0], p[1][1]}, {p[3][0], p[3][1]}}};
+    return {a, b};
+}
+
+std::vector<TriangleDraw> SharedChunkDraws()
+{
+    std::vector<TriangleDraw> draws;
+    // Quads of 1 to 7 pixels each way, as the engine's tiny sprites are drawn.
+    TriangleDraw quads{"quads of 1 to 7 pixels", {}};
+    for (int k = 0; k < 28; ++k)
+    {
+        const auto q = QuadTriangles(10.3f + 9.0f * (k % 7), 8.6f + 9.0f * (k / 7),
+                                     1.0f + 0.25f * k, 0.37f * k);
+        quads.triangles.insert(quads.triangles.end(), q.begin(), q.end());
+    }
+    draws.push_back(quads);
+    const PixelTriangle tiny{{{20.2f, 20.1f}, {23.9f, 20.7f}, {21.0f, 23.6f}}};
+    const PixelTriangle tinyAcross{{{22.5f, 19.5f}, {24.5f, 22.5f}, {20.5f, 22.5f}}};
+    PixelTriangle tinyFlat = tiny;
+    tinyFlat.sameColour = true;
+    PixelTriangle tinyPerspective = tinyAcross;
+    tinyPerspective.w[1] = 2.5f;
+    tinyPerspective.w[2] = 0.7f;
+    const PixelTriangle large{{{18.0f, 18.0f}, {58.0f, 21.0f}, {25.0f, 49.0f}}};
+    PixelTriangle largeFlat = large;
+    largeFlat.sameColour = true;
+    PixelTriangle behindEye{{{21.0f, 21.0f}, {30.0f, 24.0f}, {22.0f, 30.0f}}};
+    behindEye.w[2] = -0.5f;
+    // Pixels a draw covers twice are blended twice, in order.
+    draws.push_back({"the same triangle twice", {tiny, tiny}});
+    draws.push_back({"overlapping triangles", {tiny, tinyAcross, tiny}});
+    draws.push_back({"perspective over affine", {tiny, tinyPerspective, tinyFlat}});
+    // Colours the same at every corner beside varying ones (the colour program then has a
+    // colour the same at every pixel of the triangle).
+    draws.push_back({"one colour after varying ones", {tiny, tinyFlat, tinyAcross}});
+    draws.push_back({"varying colours after one", {tinyFlat, tinyAcross, largeFlat}});
+    // A tiny triangle and then one of more chunks than a group holds, over it and beside.
+    draws.push_back({"tiny then large", {tiny, large, tinyAcross}});
+    draws.push_back({"tiny then large, one colour", {tinyAcross, largeFlat, tiny}});
+    draws.push_back({"tiny then clipped", {tiny, behindEye, tinyPerspective}});
+    // Across the edges of a 128-pixel tile.
+    TriangleDraw tile{"across a tile's edges", {}};
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto q =
+            QuadTriangles(126.0f + 0.6f * k, 126.5f + 0.45f * k, 2.0f + 0.5f * k, 0.9f * k);
+        tile.triangles.insert(tile.triangles.end(), q.begin(), q.end());
+    }
+    draws.push_back(tile);
+    // Random specks and slivers, some overlapping, in one draw.
+    std::mt19937 rng(777);
+    std::uniform_real_distribution<float> at(2.0f, 60.0f), step(-3.5f, 3.5f), unit(0.0f, 1.0f);
+    TriangleDraw random{"random specks and slivers", {}};
+    for (int t = 0; t < 300; ++t)
+    {
+        PixelTriangle tri;
+        const float x = at(rng), y = at(rng);
+        for (int k = 0; k < 3; ++k)
+        {
+            tri.p[k][0] = x + step(rng);
+            tri.p[k][1] = y + step(rng);
+            tri.w[k] = unit(rng) < 0.3f ? 0.5f + 2.0f * unit(rng) : 1.0f;
+        }
+        tri.sameColour = unit(rng) < 0.4f;
+        random.triangles.push_back(tri);
+    }
+    draws.push_back(random);
+    return draws;
+}
+
+} // namespace
+
+TEST(SmallDraws, TrianglesSharingAChunkMatchTheGeneralPath)
+{
+    // The kernels shade a triangle's last pixels together with the draw's next triangle's:
+    // every draw gives the general path's bits, whatever the kernel's lane count, drawn
+    // directly and over tiles, with pixels drawn twice blended in order.
+    constexpr std::uint32_t kTW = 200, kTH = 150;
+    const auto vs = Program(kVertexProgram);
+    const auto tinted = Program(kSampledProgram);
+    const auto sampled = Program(R"(ps_4_0
+texture tex t0 float4 2d
+sampler smp s0
+input SV_Position 0 v0 xyzw float position used=none
+input TEXCOORD 0 v1 xy float
+output SV_Target 0 o0 xyzw float target
+sample o0, v1.xyxx, t0, s0
+)");
+    const auto coloured = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v2 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v2
+)");
+    ASSERT_TRUE(vs && tinted && sampled && coloured);
+    std::vector<std::uint8_t> texels(8 * 8 * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<std::uint8_t>(i * 53 + 7);
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 24, false};
+    s.inputElementCount = 3;
+    s.inputElementsKey = 1;
+    s.ps.textures[0] = {texels.data(), 8, 8, 8 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.samplers[0].filter = 0x15;
+    s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1; // wrap
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kTW), float(kTH), 0, 1};
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+    std::vector<kernels::KernelTarget> targets;
+    for (auto t :
+         {kernels::KernelTarget::Sse2, kernels::KernelTarget::Avx2, kernels::KernelTarget::Avx512})
+        if (kernels::KernelsFor(t))
+            targets.push_back(t);
+    ASSERT_FALSE(targets.empty());
+    const auto pattern = [](std::size_t i) { return static_cast<std::uint8_t>(i * 3 + i / 11); };
+    const std::pair<const char*, const raster::Program*> programs[] = {
+        {"tinted", tinted.get()}, {"sampled", sampled.get()}, {"coloured", coloured.get()}};
+    for (const auto& [programName, program] : programs)
+        for (const TriangleDraw& draw : SharedChunkDraws())
+        {
+            s.pixelProgram = program;
+            const std::vector<float> vertices = TriangleVertices(draw.triangles, kTW, kTH);
+            s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()),
+                            vertices.size() * 4, 40, 0};
+            const raster::DrawCall call{
+                false, static_cast<std::uint32_t>(3 * draw.triangles.size()), 0, 0};
+            const auto run = [&](bool deferred)
+            {
+                std::vector<std::uint8_t> target(kTW * kTH * 4);
+                for (std::size_t i = 0; i < target.size(); ++i)
+                    target[i] = pattern(i);
+                s.target = {target.data(), kTW, kTH, kTW * 4, raster::format::R8G8B8A8_UNORM};
+                if (deferred)
+                {
+                    raster::DrawList list;
+                    list.SetState(s);
+                    list.Add(s.vs.constantBuffers, s.ps.constantBuffers, call);
+                    list.Execute();
+                }
+                else
+                {
+                    raster::Rasterizer r;
+                    r.Draw(s, call);
+                }
+                return target;
+            };
+            kernels::SetKernelTarget(kernels::KernelTarget::Off);
+            const auto expected = run(false);
+            std::size_t drawn = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                drawn += expected[i] != pattern(i);
+            EXPECT_GT(drawn, 4 * draw.triangles.size()) << draw.name;
+            for (const auto t : targets)
+                for (const bool deferred : {false, true})
+                {
+                    kernels::SetKernelTarget(t);
+                    const std::uint64_t before = kernels::KernelDrawCount();
+                    const auto got = run(deferred);
+                    EXPECT_GT(kernels::KernelDrawCount(), before) << draw.name;
+                    std::size_t differ = 0, first = 0;
+                    for (std::size_t i = 0; i < got.size(); ++i)
+                        if (got[i] != expected[i] && differ++ == 0)
+                            first = i;
+                    EXPECT_EQ(differ, 0u)
+                        << draw.name << ", " << kernels::KernelsFor(t)->name
+                        << (deferred ? " deferred" : "") << "; first at pixel " << first / 4 % kTW
+                        << "," << first / 4 / kTW << ", " << programName;
+                }
+        }
+    kernels::SetKernelTarget(kernels::BestKernelTarget());
+}

@@ -198,22 +198,24 @@ inline Simd4 QuatProduct(Simd4 q, Simd4 p)
     return _mm_blend_ps(vector, real, 8);
 }
 #else
-// Worked in the lane order (w, x, y, z): lane 0 of the four product vectors holds the four
-// products w needs (xx, yy, zz, ww), so eight shuffles and four multiplications give all
-// sixteen terms. The vector part is (a + b) + (c - d) in lanes 1..3; w's longer chain reuses
-// a + b: ww - ((xx + yy) + zz). One move takes w into lane 0 and one shuffle puts the lanes
-// in storage order: nineteen lane operations. The storage-order form above needs as many in
-// SSE2, where joining lane 3 takes two shuffles (three operations with bit masks).
+// Worked in the lane order (y, z, x, w): then d needs p as it is, and lane 3 of the four
+// product vectors holds the four products w needs (xx, yy, zz, ww), so seven shuffles and
+// four multiplications give all sixteen terms. The vector part is (a + b) + (c - d) in lanes
+// 0..2; w's longer chain reuses a + b: ww - ((xx + yy) + zz). Two two-source shuffles take
+// w from lane 3 of the real part and put the lanes in storage order: eighteen lane
+// operations. In storage order SSE2 needs one more (eight shuffles, or seven and a sign
+// flip), since no single SSE2 operation joins lane 3.
 inline Simd4 QuatProduct(Simd4 q, Simd4 p)
 {
-    const Simd4 a = Mul(Swz<0, 0, 1, 2>(q), Swz<0, 3, 3, 3>(p)); // xx, q pw
-    const Simd4 b = Mul(Swz<1, 3, 3, 3>(q), Swz<1, 0, 1, 2>(p)); // yy, qw p
-    const Simd4 c = Mul(Swz<2, 2, 0, 1>(q), Swz<2, 1, 2, 0>(p)); // zz, qz py, qx pz, qy px
-    const Simd4 d = Mul(Swz<3, 1, 2, 0>(q), Swz<3, 2, 0, 1>(p)); // ww, qy pz, qz px, qx py
+    const Simd4 a = Mul(Swz<1, 2, 0, 0>(q), Swz<3, 3, 3, 0>(p)); // q pw (y, z, x); xx
+    const Simd4 b = Mul(Swz<3, 3, 3, 1>(q), Swz<1, 2, 0, 1>(p)); // qw p (y, z, x); yy
+    const Simd4 c = Mul(Swz<0, 1, 2, 2>(q), Swz<2, 0, 1, 2>(p)); // qx pz, qy px, qz py; zz
+    const Simd4 d = Mul(Swz<2, 0, 1, 3>(q), p);                  // qz px, qx py, qy pz; ww
     const Simd4 ab = Add(a, b);
-    const Simd4 vector = Add(ab, Sub(c, d));
-    const Simd4 real = Sub(d, Add(ab, c));
-    return Swz<1, 2, 3, 0>(Lane0From(vector, real));
+    const Simd4 vector = Add(ab, Sub(c, d));        // (y, z, x, .)
+    const Simd4 real = Sub(d, Add(ab, c));          // (., ., ., w)
+    const Simd4 zw = Mix<1, 1, 3, 3>(vector, real); // (z, z, w, w)
+    return Mix<2, 0, 0, 2>(vector, zw);             // (x, y, z, w)
 }
 #endif
 

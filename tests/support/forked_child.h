@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <string>
 #include <thread>
 
-namespace rastertest
+namespace testsupport
 {
 
 // True when every thread of this process but the calling one is asleep (state S in /proc).
@@ -49,6 +50,15 @@ inline void SettleThreads()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+// Ends a forked child at once, without the exit handlers: the memory the parent's other threads
+// held (their thread-local scratch) is out of reach in the child, where those threads do not
+// exist, and the sanitizers' leak check at exit would report it as leaked. What the child is
+// to let go of, it lets go of before.
+[[noreturn]] inline void EndChild(int code)
+{
+    std::_Exit(code);
+}
+
 // The end of a child process: its exit code, -signal when a signal ended it, or kHung when it
 // did not end within 20 seconds (it is killed then).
 inline constexpr int kHung = 1000;
@@ -70,4 +80,4 @@ inline int AwaitChild(pid_t child)
     return WEXITSTATUS(status);
 }
 
-} // namespace rastertest
+} // namespace testsupport

@@ -330,24 +330,24 @@ TEST_F(Lifetime, AForkedChildLetsGoOfADeviceWhoseClearsWentToItsDriverThread)
     ASSERT_TRUE(holds(clears(1)));
     const std::vector<std::uint8_t> last = clears(100);
     EXPECT_GT(t::PendingDraws(), 0u);
-    rastertest::SettleThreads();
+    testsupport::SettleThreads();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
         // Exit codes tell which step failed.
         if (!holds(last))
-            std::_Exit(2);
+            testsupport::EndChild(2);
         view.Reset();
         texture.Reset();
         context.Reset();
         device.Reset();
         if (t::LiveObjectCount() != 0)
-            std::_Exit(3);
-        std::exit(0); // static destructors too
+            testsupport::EndChild(3);
+        testsupport::EndChild(0);
     }
-    const int end = rastertest::AwaitChild(child);
-    EXPECT_NE(end, rastertest::kHung) << "the forked child hung";
+    const int end = testsupport::AwaitChild(child);
+    EXPECT_NE(end, testsupport::kHung) << "the forked child hung";
     EXPECT_EQ(end, 0) << "(2: the clears were not executed, 3: objects were left, negative: a "
                          "signal ended it)";
     EXPECT_TRUE(holds(last)) << "the parent's device goes on";

@@ -45,19 +45,19 @@ void Record(raster::DrawList& list, Target& target, std::uint32_t first)
 
 // In the child: the list executes what the parent left recorded (and what it handed to the
 // driver before the fork: that batch is whole), records and executes more, which starts a
-// driver thread of the child's own, and is destroyed; then the child exits normally (static
-// destructors included). Exit codes tell which step failed.
+// driver thread of the child's own, and is destroyed (which joined the parent's driver thread,
+// which the child does not have). Exit codes tell which step failed; see EndChild.
 [[noreturn]] void ChildWork(raster::DrawList* list, Target& target, std::uint32_t last)
 {
     list->Execute();
     if (!target.All(last))
-        std::_Exit(2);
+        testsupport::EndChild(2);
     Record(*list, target, 7000);
     list->Execute();
     if (!target.All(7000 + kFills - 1))
-        std::_Exit(3);
+        testsupport::EndChild(3);
     delete list;
-    std::exit(0);
+    testsupport::EndChild(0);
 }
 
 struct ForkCase
@@ -80,17 +80,17 @@ TEST_P(ListFork, TheChildExecutesRecordsAndLetsGoOfTheList)
     Record(*list, target, 1);
     list->Execute();
     ASSERT_TRUE(target.All(kFills));
-    rastertest::SettleThreads();
+    testsupport::SettleThreads();
     // Some fills: one batch on the driver, the rest still recorded.
     Record(*list, target, 3000);
     if (c.settle)
-        rastertest::SettleThreads();
+        testsupport::SettleThreads();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
         ChildWork(list, target, 3000 + kFills - 1);
-    const int end = rastertest::AwaitChild(child);
-    EXPECT_NE(end, rastertest::kHung) << "the forked child hung";
+    const int end = testsupport::AwaitChild(child);
+    EXPECT_NE(end, testsupport::kHung) << "the forked child hung";
     EXPECT_EQ(end, 0) << "(2: the first fills were not all executed, 3: the child's own fills "
                          "were not, negative: a signal ended it)";
     // The parent's list is untouched.

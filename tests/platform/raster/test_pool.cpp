@@ -53,7 +53,7 @@ TEST(Pool, AForkedChildRunsItsJobsAndExits)
 {
     RunCounts(256, Pool::Get().Size()); // the parent's threads are up and have worked
     // Fork once they sleep (see SettleThreads).
-    rastertest::SettleThreads();
+    testsupport::SettleThreads();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)

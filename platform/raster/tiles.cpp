@@ -61,8 +61,10 @@ constexpr std::size_t kMaxDeferredDraws = 1u << 16;
 // never grows (one that fills while the driver thread is busy with the other would otherwise
 // reallocate in the middle of a frame, long after the first). Untouched room costs no memory.
 constexpr std::size_t kReservedDraws = kMaxDeferredDraws;
-// A batch this long goes to the driver thread when that is free.
+// A batch this long goes to the driver thread when a batch is free to record into; one this
+// long waits for one.
 constexpr std::size_t kBatchDraws = 1024;
+constexpr std::size_t kFullBatchDraws = 8192;
 
 std::atomic<std::uint64_t> gStateSerial{0};
 
@@ -93,20 +95,92 @@ void FillTile(const DeferredDraw& f, std::uint32_t tx, std::uint32_t ty)
     }
 }
 
+// A tile job reads, for each of its draws, memory other threads wrote last: the entry and its
+// constant views (the recording thread), the shaded vertices and primitives' tiles (whichever
+// thread shaded the draw). Each is a miss in this core's caches; fetched a few draws ahead
+// they overlap instead of stalling one after another. Three steps, as each address is read
+// from the step before: the entry, then what it points to, then the constants' contents.
+// (Inlined by force: GCC takes a function made only of prefetches for one without effects and
+// drops its calls.)
+[[gnu::always_inline]] inline void Prefetch(const void* p)
+{
+    __builtin_prefetch(p, 0, 3);
+}
+
+[[gnu::always_inline]] inline void PrefetchEntry(const DeferredDraw& d)
+{
+    const auto* p = reinterpret_cast<const char*>(&d);
+    for (std::size_t at = 0; at < sizeof d; at += 64)
+        Prefetch(p + at);
+}
+
+[[gnu::always_inline]] inline void PrefetchPointees(const DeferredDraw& d)
+{
+    if (d.fill)
+        return;
+    Prefetch(d.vsConstants);
+    Prefetch(d.psConstants);
+    // The shaded vertices and, right after them, the primitives' tiles.
+    const auto* p = reinterpret_cast<const char*>(d.records);
+    const auto* q = reinterpret_cast<const char*>(d.prims);
+    if (!p || !q)
+        return;
+    for (int line = 0; line < 8 && p <= q; ++line, p += 64)
+        Prefetch(p);
+    Prefetch(q);
+}
+
+[[gnu::always_inline]] inline void PrefetchContents(const DeferredDraw& d)
+{
+    if (d.fill)
+        return;
+    for (std::uint32_t i = 0; i < d.psCount && i < 2; ++i)
+        Prefetch(d.psConstants[i].data);
+}
+
+[[gnu::always_inline]] inline void PrefetchAhead(const DeferredDraw* draws,
+                                                 const std::uint32_t* bins, std::uint32_t k,
+                                                 std::uint32_t end)
+{
+    if (k + 8 < end)
+        PrefetchEntry(draws[bins[k + 8]]);
+    if (k + 4 < end)
+        PrefetchPointees(draws[bins[k + 4]]);
+    if (k + 2 < end)
+        PrefetchContents(draws[bins[k + 2]]);
+}
+
 } // namespace
 
 struct DrawList::Impl
 {
-    // Entries are recorded into one batch while the other may be executing on the driver
-    // thread: recording the next draws overlaps drawing the earlier ones. Batches execute one
-    // at a time, in the order they were recorded.
+    // Entries are recorded into one batch while the driver thread executes the ones handed
+    // over before, in the order they were recorded: recording the next draws overlaps drawing
+    // the earlier ones. The driver shades a batch's vertices in the same pool run that draws
+    // the tiles of the batch before it, so threads done with their tiles shade instead of
+    // waiting for the run's last tile: one batch is drawn, the next shaded, a third recorded.
     struct Batch
     {
         Arena memory; // states, kept constants and the draws' views
         std::vector<DeferredDraw> draws;
         std::uint32_t width = 0, height = 0; // the pixels the targets span
+        // The shaded vertices and primitives' tiles, each draw's at the place counted for it
+        // beforehand (so no thread allocates; the memory grows only with the largest batch).
+        std::unique_ptr<std::uint8_t[]> shaded;
+        std::size_t shadedSize = 0;
+        std::uint8_t* shadedBase = nullptr;
+        std::uint64_t order = 0; // when it was handed over (guarded by `lock`)
+        enum class Use
+        {
+            Free,
+            Recording,
+            Queued, // handed over, waiting for the driver
+            Driving,
+        };
+        Use use = Use::Free; // guarded by `lock`
     };
-    Batch batches[2];
+    static constexpr int kBatches = 3;
+    Batch batches[kBatches];
     Batch* rec = &batches[0]; // the batch being recorded
     std::thread driver;       // made at the first batch handed over
     // A forked child has only the forking thread: the driver's handle is moved here, never
@@ -114,9 +188,10 @@ struct DrawList::Impl
     alignas(std::thread) unsigned char parkedDriver[sizeof(std::thread)];
     std::mutex lock;
     std::condition_variable wake, done;
-    Batch* submitted = nullptr; // the batch the driver executes (guarded by `lock`)
+    std::uint32_t pending = 0; // batches queued or driven (guarded by `lock`)
+    std::uint64_t handed = 0;  // batches handed over so far (guarded by `lock`)
     bool stop = false;
-    std::atomic<std::size_t> inFlight{0}; // its entries, until it is done
+    std::atomic<std::size_t> inFlight{0}; // the entries of those batches, until they are done
     const PipelineState* state = nullptr;
     std::uint64_t stateSerial = 0;
     const ConstantBufferView* lastVs = nullptr;
@@ -125,11 +200,8 @@ struct DrawList::Impl
     // The targets every entry of the recorded batch shares (null: none yet).
     const std::uint8_t* target = nullptr;
     const std::uint8_t* depth = nullptr;
-    // The shaded vertices and primitives' tiles of the batch executing, each draw's at the
-    // place counted for it beforehand (so no thread allocates and the memory grows only with
-    // the largest batch).
-    std::unique_ptr<std::uint8_t[]> shaded;
-    std::size_t shadedSize = 0;
+    // The tiles of the batch being drawn (one at a time) and their draws.
+    std::uint32_t cols = 0, rows = 0;
     std::vector<std::uint32_t> binStart, binFill, bins, order;
     Rasterizer direct; // draws too large to defer
 
@@ -145,13 +217,26 @@ struct DrawList::Impl
         rec->height = std::max(rec->height, h);
         return true;
     }
-    // `background`: on the driver thread while recording goes on, which then keeps one core.
+    // The threads a run of the pool takes. `background`: on the driver thread while recording
+    // goes on, which then keeps one core.
+    static std::uint32_t Threads(bool background);
+    // Places each draw's shaded memory in the batch's buffer (growing it when needed).
+    static void Place(Batch& batch);
+    // Job `job` of the batch's vertex shading (runs of consecutive draws), and their number.
+    static std::uint32_t ShadeChunk(const Batch& batch, std::uint32_t threads);
+    static void Shade(Batch& batch, std::uint32_t chunk, std::uint32_t job);
+    // Each tile's draws, in the order they were recorded (`order`: the tiles with draws, the
+    // busiest first).
+    void Bin(const Batch& batch);
+    void DrawTile(const Batch& batch, std::uint32_t job) const;
+    // Executes a batch on the calling thread and the pool.
     void Run(Batch& batch, bool background = false);
     void Reset();
     void Wait();
-    // Hands the recorded batch to the driver when it has enough entries and the driver is
-    // free; recording goes on into the other batch.
+    // Hands the recorded batch to the driver when it has enough entries and a batch is free to
+    // record into; waits for one when the batch is full.
     void MaybeSubmit();
+    bool Submit(bool full);
     void Drive();
 
     // Every list, for the fork handlers. Before a fork each list's batch on the driver thread
@@ -167,7 +252,11 @@ struct DrawList::Impl
         static void Child();
     };
 
-    Impl() { Forks::Add(this); }
+    Impl()
+    {
+        rec->use = Batch::Use::Recording;
+        Forks::Add(this);
+    }
     ~Impl()
     {
         Forks::Remove(this);
@@ -226,7 +315,7 @@ void DrawList::Impl::Forks::Prepare()
     for (Impl* list : r.lists)
     {
         std::unique_lock<std::mutex> guard(list->lock);
-        list->done.wait(guard, [&] { return list->submitted == nullptr; });
+        list->done.wait(guard, [&] { return list->pending == 0; });
         guard.release(); // held until after the fork
     }
 }
@@ -265,17 +354,35 @@ void DrawList::Impl::Wait()
     if (inFlight.load(std::memory_order_acquire) == 0)
         return;
     std::unique_lock<std::mutex> guard(lock);
-    done.wait(guard, [&] { return submitted == nullptr; });
+    done.wait(guard, [&] { return pending == 0; });
 }
 
 void DrawList::Impl::MaybeSubmit()
 {
-    if (rec->draws.size() < kBatchDraws || inFlight.load(std::memory_order_acquire) != 0)
-        return;
+    if (rec->draws.size() >= kBatchDraws)
+        Submit(rec->draws.size() >= kFullBatchDraws);
+}
+
+bool DrawList::Impl::Submit(bool full)
+{
+    Batch* next = nullptr;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (submitted)
-            return;
+        std::unique_lock<std::mutex> guard(lock);
+        const auto free = [&]
+        {
+            for (Batch& b : batches)
+                if (b.use == Batch::Use::Free)
+                    next = &b;
+            return next != nullptr;
+        };
+        if (!free())
+        {
+            // A full batch waits for the driver: the recording never runs more than two
+            // batches ahead of the drawing, so no batch outgrows what the first frames made.
+            if (!full)
+                return false;
+            done.wait(guard, free);
+        }
         if (!driver.joinable())
         {
             try
@@ -284,32 +391,92 @@ void DrawList::Impl::MaybeSubmit()
             }
             catch (const std::system_error&)
             {
-                return; // no thread to be had: the batch grows until it is executed
+                return false; // no thread to be had: the batch grows until it is executed
             }
         }
-        submitted = rec;
-        inFlight.store(rec->draws.size(), std::memory_order_release);
+        rec->use = Batch::Use::Queued;
+        rec->order = handed++;
+        ++pending;
+        inFlight.fetch_add(rec->draws.size(), std::memory_order_release);
+        next->use = Batch::Use::Recording;
     }
     wake.notify_one();
-    rec = rec == &batches[0] ? &batches[1] : &batches[0];
+    rec = next;
     Reset();
+    return true;
 }
 
 void DrawList::Impl::Drive()
 {
     std::unique_lock<std::mutex> guard(lock);
+    // The queued batch handed over first, or null.
+    const auto take = [&]() -> Batch*
+    {
+        Batch* first = nullptr;
+        for (Batch& b : batches)
+            if (b.use == Batch::Use::Queued && (!first || b.order < first->order))
+                first = &b;
+        if (first)
+            first->use = Batch::Use::Driving;
+        return first;
+    };
     for (;;)
     {
-        wake.wait(guard, [&] { return stop || submitted != nullptr; });
-        if (!submitted)
-            return;
-        Batch* batch = submitted;
+        wake.wait(guard, [&] { return stop || pending != 0; });
+        Batch* cur = take();
+        if (!cur)
+            return; // stopped, with nothing left
         guard.unlock();
-        Run(*batch, true);
+        Pool& pool = Pool::Get();
+        const std::uint32_t threads = Threads(true);
+        Place(*cur);
+        {
+            const std::uint32_t chunk = ShadeChunk(*cur, threads);
+            const auto count = static_cast<std::uint32_t>(cur->draws.size());
+            const std::uint32_t jobs = (count + chunk - 1) / chunk;
+            const auto shade = [&](std::uint32_t job) { Shade(*cur, chunk, job); };
+            if (!pool.Run(jobs, threads, shade))
+                for (std::uint32_t j = 0; j < jobs; ++j)
+                    shade(j);
+        }
+        Bin(*cur);
+        while (cur)
+        {
+            guard.lock();
+            Batch* next = take();
+            guard.unlock();
+            // The tiles of this batch, then the vertices of the next one: a thread out of
+            // tiles shades.
+            const auto tiles = static_cast<std::uint32_t>(order.size());
+            std::uint32_t chunk = 1, shadeJobs = 0;
+            if (next)
+            {
+                Place(*next);
+                chunk = ShadeChunk(*next, threads);
+                const auto count = static_cast<std::uint32_t>(next->draws.size());
+                shadeJobs = (count + chunk - 1) / chunk;
+            }
+            const auto job = [&](std::uint32_t j)
+            {
+                if (j < tiles)
+                    DrawTile(*cur, j);
+                else
+                    Shade(*next, chunk, j - tiles);
+            };
+            if (!pool.Run(tiles + shadeJobs, threads, job))
+                for (std::uint32_t j = 0; j < tiles + shadeJobs; ++j)
+                    job(j);
+            guard.lock();
+            cur->use = Batch::Use::Free;
+            inFlight.fetch_sub(cur->draws.size(), std::memory_order_release);
+            --pending;
+            guard.unlock();
+            done.notify_all();
+            if (next)
+                Bin(*next);
+            cur = next;
+        }
         guard.lock();
-        submitted = nullptr;
-        inFlight.store(0, std::memory_order_release);
-        done.notify_all();
     }
 }
 
@@ -426,9 +593,13 @@ void DrawList::AddFill(const RenderTarget& target, bool depth, std::uint32_t val
 
 void DrawList::Execute()
 {
-    impl_->Wait();
-    impl_->Run(*impl_->rec);
-    impl_->Reset();
+    Impl& m = *impl_;
+    // With batches still being drawn, the last one goes to the driver too (its vertices are
+    // shaded while the tiles before it are drawn); otherwise it is drawn here at once.
+    if (m.inFlight.load(std::memory_order_acquire) == 0 || m.rec->draws.empty() || !m.Submit(true))
+        m.Run(*m.rec);
+    m.Wait();
+    m.Reset();
 }
 
 void DrawList::Impl::Reset()
@@ -441,51 +612,58 @@ void DrawList::Impl::Reset()
     target = depth = nullptr;
 }
 
-void DrawList::Impl::Run(Batch& batch, bool background)
+std::uint32_t DrawList::Impl::Threads(bool background)
 {
-    std::vector<DeferredDraw>& draws = batch.draws;
-    if (draws.empty())
-        return;
-    Pool& pool = Pool::Get();
     std::uint32_t threads = MaxThreads();
     // Every core busy with the batch would take the recording thread's core from it.
     static const std::uint32_t cores = std::max(std::thread::hardware_concurrency(), 1u);
     if (background && threads >= cores && threads > 2)
         threads = cores - 1;
-    const auto count = static_cast<std::uint32_t>(draws.size());
+    return threads;
+}
+
+void DrawList::Impl::Place(Batch& batch)
+{
     std::size_t total = 32;
-    for (DeferredDraw& d : draws)
+    for (DeferredDraw& d : batch.draws)
     {
         d.shadedAt = total;
         total += ShadedBytes(d);
     }
-    if (total > shadedSize)
+    if (total > batch.shadedSize)
     {
-        shadedSize = std::max(total, 2 * shadedSize);
-        shaded.reset(new std::uint8_t[shadedSize + 32]);
+        batch.shadedSize = std::max(total, 2 * batch.shadedSize);
+        batch.shaded.reset(new std::uint8_t[batch.shadedSize + 32]);
     }
-    std::uint8_t* base = shaded.get();
+    std::uint8_t* base = batch.shaded.get();
     base += (32 - reinterpret_cast<std::uintptr_t>(base) % 32) % 32;
+    batch.shadedBase = base;
+}
 
-    // Every draw's vertices, in runs of consecutive draws.
-    const std::uint32_t chunk = std::max<std::uint32_t>(8, count / (threads * 8));
-    const std::uint32_t chunks = (count + chunk - 1) / chunk;
-    const auto shade = [&](std::uint32_t job)
-    {
-        const std::uint32_t end = std::min(count, (job + 1) * chunk);
-        for (std::uint32_t i = job * chunk; i < end; ++i)
-            if (draws[i].fill)
-                FillTiles(draws[i]);
-            else
-                ShadeDeferred(draws[i], base + draws[i].shadedAt);
-    };
-    if (!pool.Run(chunks, threads, shade))
-        for (std::uint32_t j = 0; j < chunks; ++j)
-            shade(j);
+std::uint32_t DrawList::Impl::ShadeChunk(const Batch& batch, std::uint32_t threads)
+{
+    const auto count = static_cast<std::uint32_t>(batch.draws.size());
+    return std::max<std::uint32_t>(8, count / (threads * 8));
+}
 
-    // Each tile's draws, in the order they were recorded.
-    const std::uint32_t cols = (batch.width + kTileSize - 1) / kTileSize;
-    const std::uint32_t rows = (batch.height + kTileSize - 1) / kTileSize;
+void DrawList::Impl::Shade(Batch& batch, std::uint32_t chunk, std::uint32_t job)
+{
+    std::vector<DeferredDraw>& draws = batch.draws;
+    const auto count = static_cast<std::uint32_t>(draws.size());
+    const std::uint32_t end = std::min(count, (job + 1) * chunk);
+    for (std::uint32_t i = job * chunk; i < end; ++i)
+        if (draws[i].fill)
+            FillTiles(draws[i]);
+        else
+            ShadeDeferred(draws[i], batch.shadedBase + draws[i].shadedAt);
+}
+
+void DrawList::Impl::Bin(const Batch& batch)
+{
+    const std::vector<DeferredDraw>& draws = batch.draws;
+    const auto count = static_cast<std::uint32_t>(draws.size());
+    cols = (batch.width + kTileSize - 1) / kTileSize;
+    rows = (batch.height + kTileSize - 1) / kTileSize;
     const std::uint32_t tiles = cols * rows;
     binStart.assign(tiles + 1, 0);
     for (const DeferredDraw& d : draws)
@@ -519,19 +697,41 @@ void DrawList::Impl::Run(Batch& batch, bool background)
                   const std::uint32_t nb = binStart[b + 1] - binStart[b];
                   return na != nb ? na > nb : a < b;
               });
-    const auto draw = [&](std::uint32_t job)
+}
+
+void DrawList::Impl::DrawTile(const Batch& batch, std::uint32_t job) const
+{
+    const DeferredDraw* draws = batch.draws.data();
+    const std::uint32_t t = order[job];
+    const std::uint32_t tx = t % cols, ty = t / cols;
+    const std::uint32_t end = binStart[t + 1];
+    for (std::uint32_t k = binStart[t]; k < end; ++k)
     {
-        const std::uint32_t t = order[job];
-        const std::uint32_t tx = t % cols, ty = t / cols;
-        for (std::uint32_t k = binStart[t]; k < binStart[t + 1]; ++k)
-        {
-            const DeferredDraw& d = draws[bins[k]];
-            if (d.fill)
-                FillTile(d, tx, ty);
-            else
-                DrawDeferredTile(d, tx, ty);
-        }
-    };
+        PrefetchAhead(draws, bins.data(), k, end);
+        const DeferredDraw& d = draws[bins[k]];
+        if (d.fill)
+            FillTile(d, tx, ty);
+        else
+            DrawDeferredTile(d, tx, ty);
+    }
+}
+
+void DrawList::Impl::Run(Batch& batch, bool background)
+{
+    if (batch.draws.empty())
+        return;
+    Pool& pool = Pool::Get();
+    const std::uint32_t threads = Threads(background);
+    Place(batch);
+    const std::uint32_t chunk = ShadeChunk(batch, threads);
+    const auto count = static_cast<std::uint32_t>(batch.draws.size());
+    const std::uint32_t chunks = (count + chunk - 1) / chunk;
+    const auto shade = [&](std::uint32_t job) { Shade(batch, chunk, job); };
+    if (!pool.Run(chunks, threads, shade))
+        for (std::uint32_t j = 0; j < chunks; ++j)
+            shade(j);
+    Bin(batch);
+    const auto draw = [&](std::uint32_t job) { DrawTile(batch, job); };
     const auto jobs = static_cast<std::uint32_t>(order.size());
     if (!pool.Run(jobs, threads, draw))
         for (std::uint32_t j = 0; j < jobs; ++j)

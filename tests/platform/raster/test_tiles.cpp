@@ -129,8 +129,11 @@ std::vector<Step> Steps(std::uint32_t topology, int rounds = 1)
 }
 
 // The target and depth buffer after the steps, drawn one by one (deferred = false) or
-// recorded into a list and executed at once.
-std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred, int rounds = 1)
+// recorded into a list and executed at once. The target and depth buffer are cleared a third
+// of the way through, or (clearEvery) before every clearEvery-th step, each time to another
+// colour.
+std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred, int rounds = 1,
+                                 std::size_t clearEvery = 0)
 {
     std::vector<std::uint8_t> target(kW * kH * 4, 90);
     std::vector<float> depth(kW * kH, 0.7f);
@@ -149,11 +152,11 @@ std::vector<std::uint8_t> Render(Scene& sc, const Case& c, bool deferred, int ro
     for (std::size_t k = 0; k < steps.size(); ++k)
     {
         const Step& step = steps[k];
-        if (k == steps.size() / 3)
+        if (clearEvery ? k % clearEvery == clearEvery - 1 : k == steps.size() / 3)
         {
             // A clear of the colour target (and the depth buffer) amid the draws.
-            const std::uint32_t colour = 0x80402010u;
-            const float far = 0.9f;
+            const std::uint32_t colour = 0x80402010u + static_cast<std::uint32_t>(k);
+            const float far = 0.9f - 0.01f * static_cast<float>(k % 7);
             std::uint32_t farBits;
             std::memcpy(&farBits, &far, 4);
             if (deferred)
@@ -280,5 +283,35 @@ TEST(DrawLists, LongListsExecuteInBatchesWhileRecordingGoesOn)
         raster::SetMaxThreads(threads);
         EXPECT_TRUE(Render(sc, c, true, 30) == expected) << threads << " threads";
     }
+    raster::SetMaxThreads(~0u);
+}
+
+TEST(DrawLists, BatchesDrawnWhileTheNextAreShadedAndRecordedKeepTheOrder)
+{
+    // Some 9500 draws, cleared now and then: the driver draws the tiles of one batch while it
+    // shades the next and the recording thread fills a third (and waits when that is full), so
+    // batches of every size meet clears at every place. Blending and the depth test make each
+    // pixel depend on the order of every draw and clear that covers it.
+    Scene sc = MakeScene();
+    const Case cases[] = {
+        {"blended textured triangles", 4, 3, 0x15, true, false},
+        {"depth-tested strips", 5, 3, 0x14, false, true},
+        {"blended line lists", 2, 3, 0x00, true, false},
+    };
+    raster::SetMaxThreads(~0u);
+    const std::uint32_t most = raster::MaxThreads();
+    for (const Case& c : cases)
+        for (const std::size_t clearEvery : {std::size_t{1500}, std::size_t{4000}})
+        {
+            raster::SetMaxThreads(1);
+            const std::vector<std::uint8_t> expected = Render(sc, c, false, 50, clearEvery);
+            for (std::uint32_t threads : {2u, most})
+            {
+                raster::SetMaxThreads(threads);
+                EXPECT_TRUE(Render(sc, c, true, 50, clearEvery) == expected)
+                    << c.name << ", a clear every " << clearEvery << " draws, " << threads
+                    << " threads";
+            }
+        }
     raster::SetMaxThreads(~0u);
 }

@@ -1319,6 +1319,7 @@ void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
     d.vertices = 0;
     d.prims = nullptr;
     d.box = TileBox{};
+    d.inside = false;
     const PipelineState& s = *d.state;
     if (!s.vertexProgram || !(s.sampleMask & 1))
         return;
@@ -1336,6 +1337,7 @@ void ShadeDeferred(DeferredDraw& d, std::uint8_t* memory)
         return; // no tile to visit
     d.records = records;
     d.vertices = n;
+    d.inside = r.drawInside;
 
     // The tiles each primitive may touch: its vertices' screen bounds with a margin of two
     // pixels (rounding, snapping, and the pixels next to a line), within the clip rectangle;
@@ -1430,7 +1432,7 @@ void DrawDeferredTile(const DeferredDraw& d, std::uint32_t tx, std::uint32_t ty)
     r.primBoxes = d.prims;
     r.tileX = tx;
     r.tileY = ty;
-    r.drawInside = false; // another thread may have shaded the records
+    r.drawInside = d.inside; // another thread may have shaded the records
     r.Primitives(d.records, 0, d.vertices);
     r.primBoxes = nullptr;
 }

@@ -65,6 +65,8 @@ struct DeferredDraw
     std::uint32_t vertices = 0;     // trimmed to whole primitives
     const TileBox* prims = nullptr; // the tiles each primitive may touch
     TileBox box;                    // the tiles any primitive may touch (empty: nothing drawn)
+    // Every vertex lies inside every clip plane, with a finite position: no tile clips.
+    bool inside = false;
 };
 
 // Both run on the calling thread's own rasterizer. ShadeDeferred runs the draw's vertex

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace d3dtest
@@ -154,6 +155,45 @@ TEST_F(Lifetime, TwoThreadsLettingGoOfTheLastReferencesTogetherDestroyTheObjectO
     }
     releaser.join();
     EXPECT_EQ(t::LiveObjectCount("ID3D11Buffer"), before);
+    EXPECT_EQ(t::OverReleaseCount(), 0u);
+}
+
+TEST_F(Lifetime, TheDeviceAndItsContextCountTheirOwnReferences)
+{
+    // The device and its context each return and report their own program references, however
+    // many the other has; the device's internal ones are its children's and its context's.
+    const std::uint64_t deviceId = t::ObjectId(device), contextId = t::ObjectId(context);
+    using Counts = std::pair<ULONG, ULONG>; // program and internal references
+    const auto counts = [&](std::uint64_t id)
+    {
+        const auto list = t::LiveObjects();
+        const t::LiveObject* entry = Find(list, id);
+        return entry ? Counts{entry->refCount, entry->internalRefCount} : Counts{~0u, ~0u};
+    };
+    ASSERT_EQ(counts(deviceId), (Counts{1, 1})) << LiveList();
+    ASSERT_EQ(counts(contextId), (Counts{1, 0})) << LiveList();
+
+    ID3D11DeviceContext* more = nullptr;
+    device->GetImmediateContext(&more);
+    EXPECT_EQ(more, context.p);
+    EXPECT_EQ(counts(contextId), (Counts{2, 0}));
+    EXPECT_EQ(counts(deviceId), (Counts{1, 1}));
+    EXPECT_EQ(device->AddRef(), 2u);
+    EXPECT_EQ(more->AddRef(), 3u);
+    EXPECT_EQ(more->Release(), 2u);
+    EXPECT_EQ(more->Release(), 1u);
+    EXPECT_EQ(device->Release(), 1u);
+
+    ID3D11Buffer* buffer = nullptr;
+    const D3D11_BUFFER_DESC desc = BufferDesc(16, D3D11_BIND_VERTEX_BUFFER);
+    ASSERT_EQ(device->CreateBuffer(&desc, nullptr, &buffer), S_OK);
+    EXPECT_EQ(counts(deviceId), (Counts{1, 2})) << "the buffer holds its device";
+    ID3D11Device* owner = nullptr;
+    buffer->GetDevice(&owner);
+    EXPECT_EQ(counts(deviceId), (Counts{2, 2}));
+    EXPECT_EQ(owner->Release(), 1u);
+    EXPECT_EQ(buffer->Release(), 0u);
+    EXPECT_EQ(counts(deviceId), (Counts{1, 1}));
     EXPECT_EQ(t::OverReleaseCount(), 0u);
 }
 

@@ -884,9 +884,11 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         {
             const Fetch& fe = fetches[f];
             // Lanes past the vertices, and elements outside their buffer, read as zeros.
-            alignas(32) std::uint32_t v[4][kLanes] = {};
+            alignas(32) std::uint32_t v[4][kLanes];
+            const auto zero = [&] { std::memset(v, 0, sizeof v); };
             if (fe.vertexId)
             {
+                zero();
                 for (int c = 0; c < 4; ++c)
                     if (fe.mask & (1 << c))
                         for (std::uint32_t l = 0; l < lanes; ++l)
@@ -914,16 +916,19 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                                                         words4 > 2 ? -1 : 0, words4 > 3 ? -1 : 0);
                     const __m128i missing =
                         _mm_setr_epi32(0, 0, 0, words4 > 3 ? 0 : static_cast<std::int32_t>(one));
+                    const bool readable = vsm.data && size;
+                    const std::uint64_t stride = element.perInstance ? 0u : vsm.stride;
                     const auto lane = [&](std::uint32_t l)
                     {
-                        const std::uint64_t at =
-                            base0 + std::uint64_t{element.perInstance ? 0u : ids[l]} * vsm.stride;
-                        if (l >= lanes || !vsm.data || !size || at + size > vsm.size)
+                        if (l >= lanes || !readable)
                             return _mm_setzero_ps();
+                        const std::uint64_t at = base0 + std::uint64_t{ids[l]} * stride;
                         const std::uint8_t* from = vsm.data + at;
                         __m128i e;
-                        if (at + 16 <= vsm.size)
+                        if (at + 16 <= vsm.size) // size <= 16: wholly inside
                             e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+                        else if (at + size > vsm.size)
+                            return _mm_setzero_ps();
                         else
                         {
                             alignas(16) std::uint32_t w[4] = {};
@@ -956,6 +961,7 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                     }
                     continue;
                 }
+                zero();
                 for (std::uint32_t l = 0; l < lanes; ++l)
                 {
                     const std::uint64_t at =
@@ -968,6 +974,8 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                         v[c][l] = e[c];
                 }
             }
+            else
+                zero(); // no element: zeros
             std::memcpy(&frame[fe.reg], v, sizeof v);
         }
         vi live = SplatI(-1);
@@ -998,8 +1006,17 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
                 std::memcpy(&c3, reinterpret_cast<const char*>(&r.c[3]) + 16 * half, 16);
                 _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
                 const __m128 lane[4] = {c0, c1, c2, c3};
-                for (std::uint32_t k = 0; k < 4 && 4 * half + k < lanes; ++k)
-                    std::memcpy(out + (4 * half + k) * recStride + o * 4, &lane[k], 16);
+                float* to = out + static_cast<std::size_t>(4 * half) * recStride + o * 4;
+                if (4u * half + 4 <= lanes)
+                {
+                    _mm_storeu_ps(to, c0);
+                    _mm_storeu_ps(to + recStride, c1);
+                    _mm_storeu_ps(to + 2 * recStride, c2);
+                    _mm_storeu_ps(to + 3 * recStride, c3);
+                    continue;
+                }
+                for (std::uint32_t k = 0; 4 * half + k < lanes; ++k)
+                    std::memcpy(to + k * recStride, &lane[k], 16);
             }
         }
     }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace platform::d3d11
 {
 
@@ -85,6 +87,22 @@ void CheckBind(const char* method, const Buffer* buffer, UINT flag, const char* 
     if (buffer && !(buffer->desc.BindFlags & flag))
         ReportError(method, "buffer #%llu was not created with %s",
                     static_cast<unsigned long long>(buffer->Id()), flagName);
+}
+
+// Whether two ranges of `size` bytes are equal; a matrix's 64 bytes (what the engine updates
+// before every sprite) are compared inline.
+bool SameBytes(const void* a, const void* b, std::size_t size)
+{
+    if (size != 64)
+        return std::memcmp(a, b, size) == 0;
+    const auto* x = static_cast<const __m128i*>(a);
+    const auto* y = static_cast<const __m128i*>(b);
+    const __m128i differ =
+        _mm_or_si128(_mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x), _mm_loadu_si128(y)),
+                                  _mm_xor_si128(_mm_loadu_si128(x + 1), _mm_loadu_si128(y + 1))),
+                     _mm_or_si128(_mm_xor_si128(_mm_loadu_si128(x + 2), _mm_loadu_si128(y + 2)),
+                                  _mm_xor_si128(_mm_loadu_si128(x + 3), _mm_loadu_si128(y + 3))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Sets every texel of a 4-byte-texel texture to the same value.
@@ -654,7 +672,7 @@ void WINAPI DeviceContext::UpdateSubresource(ID3D11Resource* pDstResource, UINT 
             {
                 // The same bytes again change nothing (as in UpdateSubresourceChecked).
                 const std::size_t size = b.desc.ByteWidth;
-                if (size != 0 && std::memcmp(b.bytes.data(), pSrcData, size) != 0)
+                if (size != 0 && !SameBytes(b.bytes.data(), pSrcData, size))
                 {
                     FlushIfUsed(&b);
                     const std::uint64_t before = b.contents;

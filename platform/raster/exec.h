@@ -242,6 +242,7 @@ struct Program::Impl
         // The four components are one sum of the same terms of registers' components c
         // (the transforms' row vector times a matrix): the terms of component 0 stand for all.
         bool byRegister = false;
+        alignas(16) float roomScale[4] = {}; // byRegister: the rounding's room per magnitude
     };
     PositionForm position;
     // Unique for the process's lifetime (never reused, unlike an address): rasterizers key

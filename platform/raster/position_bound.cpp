@@ -33,6 +33,14 @@ using MaybeForm = std::optional<Form>;
 // Terms per component beyond which the program is not taken (the engine's have four).
 constexpr std::size_t kMaxTerms = 16;
 
+// Values beyond this are not bounded (their sums could overflow in the program).
+constexpr double kLargest = 1e30;
+// Room for rounding: the program's operations on terms of at most S in magnitude err by less
+// than (ops + 1) 2^-24 S (each operation rounds once); twice that, and an absolute part for
+// results near zero (denormals flushed or not).
+constexpr double kUnit = 1.0 / 8388608.0; // 2^-23
+constexpr double kTiny = 1e-30;
+
 MaybeForm Negate(MaybeForm f)
 {
     if (f)
@@ -184,6 +192,9 @@ void PlanPositionForm(Program::Impl& p)
                              a.coefReg != Program::Impl::kCoefOne;
         }
     }
+    for (int c = 0; c < 4; ++c)
+        out.roomScale[c] =
+            static_cast<float>((2.0 * double(out.ops[c] + out.terms[0].size() + 4) + 4.0) * kUnit);
     out.affine = true;
 }
 
@@ -203,14 +214,6 @@ std::uint32_t WordsOf(std::uint32_t fmt)
            : fmt == format::R32G32_FLOAT     ? 2
                                              : 1;
 }
-
-// Values beyond this are not bounded (their sums could overflow in the program).
-constexpr double kLargest = 1e30;
-// Room for rounding: the program's operations on terms of at most S in magnitude err by less
-// than (ops + 1) 2^-24 S (each operation rounds once); twice that, and an absolute part for
-// results near zero (denormals flushed or not).
-constexpr double kUnit = 1.0 / 8388608.0; // 2^-23
-constexpr double kTiny = 1e-30;
 
 } // namespace
 
@@ -370,16 +373,17 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         }
         if (_mm_movemask_ps(_mm_and_ps(coefFine, _mm_cmple_ps(size, largest))) != 0xF)
             return false;
-        alignas(16) float av[4], bv[4], sv[4];
-        _mm_store_ps(av, a);
-        _mm_store_ps(bv, b);
-        _mm_store_ps(sv, size);
+        // The room, 2 (ops + terms + 4) 2^-23 of the magnitudes, and 2^-21 more for the
+        // rounding of the room's own sums here.
+        const __m128 room = _mm_add_ps(_mm_mul_ps(size, _mm_load_ps(form.roomScale)),
+                                       _mm_set1_ps(static_cast<float>(kTiny)));
+        alignas(16) float lowest[4], highest[4];
+        _mm_store_ps(lowest, _mm_sub_ps(a, room));
+        _mm_store_ps(highest, _mm_add_ps(b, room));
         for (int c = 0; c < 4; ++c)
         {
-            const double room =
-                2.0 * double(form.ops[c] + terms.size() + 4) * kUnit * double(sv[c]) + kTiny;
-            minOf[c] = double(av[c]) - room;
-            maxOf[c] = double(bv[c]) + room;
+            minOf[c] = lowest[c];
+            maxOf[c] = highest[c];
         }
     }
     else

@@ -606,6 +606,28 @@ TEST_F(Deferred, AnUpdateWithTheBytesABufferHoldsLeavesItsDrawsPending)
     EXPECT_EQ(std::memcmp(bytes.data(), smaller, sizeof smaller), 0);
 }
 
+TEST_F(Deferred, AWholeMatrixUpdateThatDiffersInAnyByteIsTaken)
+{
+    // A 64-byte update (a matrix, compared without a library call) is taken whichever byte
+    // differs, and the same bytes again change nothing.
+    std::uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    ID3D11Buffer* matrix = MakeBuffer(64, D3D11_BIND_CONSTANT_BUFFER, bytes);
+    ASSERT_NE(matrix, nullptr);
+    for (int k = 0; k < 64; ++k)
+    {
+        SCOPED_TRACE("byte " + std::to_string(k));
+        context->UpdateSubresource(matrix, 0, nullptr, bytes, 0, 0);
+        bytes[k] ^= static_cast<std::uint8_t>(1u << (k % 8));
+        context->UpdateSubresource(matrix, 0, nullptr, bytes, 0, 0);
+        const auto now = t::ResourceBytes(matrix);
+        ASSERT_EQ(now.size(), sizeof bytes);
+        EXPECT_EQ(std::memcmp(now.data(), bytes, sizeof bytes), 0);
+    }
+    matrix->Release();
+}
+
 TEST_F(Deferred, ConstantBufferUpdatesBetweenDrawsNeedNoExecution)
 {
     // Each draw keeps the constants it saw: updating them, by UpdateSubresource or by Map,

@@ -114,9 +114,13 @@ bool Pool::Post(std::uint32_t count, std::uint32_t threads, Task task, const voi
         taken_.store(std::uint64_t{generation} << 32, std::memory_order_relaxed);
         claim_.store(std::uint64_t{generation} << 32, std::memory_order_release);
     }
-    // One sleeper is woken; each helper that takes a seat wakes the next while jobs are left
-    // unclaimed, so a run of a few short jobs ends before most threads are up.
-    if (helpers > 0)
+    // A run with jobs for every thread and several each wakes them all at once (woken one by
+    // one, the last would start some wake-ups after the first). Otherwise one sleeper is woken
+    // and each helper that takes a seat wakes the next while jobs are left unclaimed, so a run
+    // of a few short jobs ends before most threads are up.
+    if (helpers > 0 && helpers == threads_.size() && count >= 4 * (helpers + 1))
+        wake_.notify_all();
+    else if (helpers > 0)
         wake_.notify_one();
     Work(generation, task, job, count);
     // The last jobs are being run by other threads: they end soon.

@@ -145,6 +145,29 @@ constexpr float kMinW = 1e-6f;
 const vf kLaneX = {0, 1, 2, 3, 0, 1, 2, 3};
 const vf kLaneY = {0, 0, 0, 0, 1, 1, 1, 1};
 const vi kLaneXi = {0, 1, 2, 3, 0, 1, 2, 3};
+const vi kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// The AND and the OR of a register's 8 lanes.
+inline unsigned LanesAnd(vi v)
+{
+    __m128i lo, hi;
+    std::memcpy(&lo, &v, 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
+    __m128i a = _mm_and_si128(lo, hi);
+    a = _mm_and_si128(a, _mm_shuffle_epi32(a, 0x4E));
+    a = _mm_and_si128(a, _mm_shuffle_epi32(a, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(a));
+}
+inline unsigned LanesOr(vi v)
+{
+    __m128i lo, hi;
+    std::memcpy(&lo, &v, 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
+    __m128i a = _mm_or_si128(lo, hi);
+    a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0x4E));
+    a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(a));
+}
 
 // A vertex after the vertex program: its output registers, four floats each.
 struct ScreenVertex
@@ -738,14 +761,9 @@ Rasterizer::Impl::Outside Rasterizer::Impl::OutsideCodes(const Reg& position, st
     if (st->raster.depthClip)
         code |= (FLt(z, zero) & 32) | (FLt(w - z, zero) & 64);
     const vi finite = FEq(x - x, zero) & FEq(y - y, zero) & FEq(z - z, zero) & FEq(w - w, zero);
-    Outside o{~0u, 0u, true};
-    for (std::uint32_t l = 0; l < lanes; ++l)
-    {
-        o.all &= static_cast<unsigned>(code[l]);
-        o.any |= static_cast<unsigned>(code[l]);
-        o.finite = o.finite && finite[l] != 0;
-    }
-    o.all &= 0x7F;
+    // Over lanes [0, lanes): the planes all lie outside, some lies outside, all finite.
+    const vi live = ILt(kLaneIndex, SplatI(static_cast<std::int32_t>(lanes)));
+    Outside o{LanesAnd(code | ~live) & 0x7Fu, LanesOr(code & live), LanesAnd(finite | ~live) != 0};
     if (!screen)
         return o;
     const Viewport& vp = st->viewport;
@@ -766,10 +784,7 @@ Rasterizer::Impl::Outside Rasterizer::Impl::OutsideCodes(const Reg& position, st
     const vf sy = (1.0f - y * invW) * vp.height * 0.5f + vp.y;
     const vi side = FGt(w, zero) & ((FLe(sx, Splat(left)) & 256) | (FGe(sx, Splat(right)) & 512) |
                                     (FLe(sy, Splat(top)) & 1024) | (FGe(sy, Splat(bottom)) & 2048));
-    unsigned sides = ~0u;
-    for (std::uint32_t l = 0; l < lanes; ++l)
-        sides &= static_cast<unsigned>(side[l]);
-    o.all |= sides;
+    o.all |= LanesAnd(side | ~live);
     return o;
 }
 
@@ -1497,7 +1512,8 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
 {
     const Viewport& vp = st->viewport;
     const float* p = rec + posOffset;
-    const float invW = 1.0f / p[3];
+    // 1 / 1 is 1 exactly: the division (the longest step of the chain) only where w is not 1.
+    const float invW = p[3] == 1.0f ? 1.0f : 1.0f / p[3];
     const float sx = (p[0] * invW + 1.0f) * vp.width * 0.5f + vp.x;
     const float sy = (1.0f - p[1] * invW) * vp.height * 0.5f + vp.y;
     // llrint's rounding (to nearest, ties to even) in the instruction it is made of.

@@ -182,12 +182,14 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
     {
         const char* name;
         bool rejection, smallSpans, kernels, deferred;
+        bool bounds = true; // the test before shading (else only the one after it decides)
     };
     // The reference first: every primitive set up, spans by division, no kernel. Deferred:
     // recorded and executed over tiles on all threads.
     const Path paths[] = {{"general", false, false, false, false},
                           {"small spans", false, true, false, false},
                           {"rejection", true, true, false, false},
+                          {"rejection after shading", true, true, false, false, false},
                           {"rejection and kernels", true, true, true, false},
                           {"deferred", true, true, true, true}};
     long visible = 0;
@@ -213,6 +215,7 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
                     for (const Path& path : paths)
                     {
                         raster::SetDrawRejection(path.rejection);
+                        raster::SetPositionBounds(path.bounds);
                         raster::SetSmallTriangleSpans(path.smallSpans);
                         kernels::SetKernelTarget(path.kernels ? kernels::BestKernelTarget()
                                                               : kernels::KernelTarget::Off);
@@ -250,6 +253,7 @@ TEST(SmallDraws, TinyDegenerateAndOffScreenDrawsMatchTheGeneralPath)
                     }
                 }
     raster::SetDrawRejection(true);
+    raster::SetPositionBounds(true);
     raster::SetSmallTriangleSpans(true);
     kernels::SetKernelTarget(kernels::BestKernelTarget());
     EXPECT_GT(visible, 1000); // the table draws something

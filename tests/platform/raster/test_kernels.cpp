@@ -169,6 +169,29 @@ TEST(Kernels, BlendOfUnitColoursStaysAtMostOneForEveryAlphaASamplerGives)
     EXPECT_EQ(above, 0) << "first at alpha " << first;
 }
 
+// The kernels convert a value r in [0, 1] to its byte as r x 255 + 0.5 in one rounding (a fused
+// multiply-add), truncated; the general path rounds the product and the sum apart. Both give
+// the same byte for every float in [0, 1]. (In double the product and the sum are exact, so
+// rounding their sum to float once is the fused multiply-add.)
+TEST(Kernels, ByteConversionInOneRoundingMatchesTheProductAndSumForEveryUnitFloat)
+{
+    const std::uint32_t one = Bits(1.0f);
+    std::uint32_t wrong = 0, first = 0;
+    for (std::uint32_t u = 0; u <= one; ++u)
+    {
+        float r;
+        std::memcpy(&r, &u, 4);
+        volatile float product = r * 255.0f; // each operation rounded on its own
+        volatile float sum = product + 0.5f;
+        const auto apart = static_cast<std::int32_t>(sum);
+        const auto fused =
+            static_cast<std::int32_t>(static_cast<float>(static_cast<double>(r) * 255.0 + 0.5));
+        if (apart != fused && wrong++ == 0)
+            first = u;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at the float with bits " << std::hex << first;
+}
+
 TEST(Kernels, OutputMergerMatchesTheGeneralBlendBitForBit)
 {
     const auto targets = Targets();

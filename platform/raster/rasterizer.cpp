@@ -332,7 +332,8 @@ struct Rasterizer::Impl
     int lineLanes = 0, lineSegCount = 0;
     std::vector<float> lineRecords; // clipped ends kept for waiting segments
     void RasterTriangle(const float* r0, const float* r1, const float* r2, const float* flat);
-    bool ToScreen(const float* rec, ScreenVertex& out) const;
+    // depth: place z too (kernels never read it).
+    bool ToScreen(const float* rec, ScreenVertex& out, bool depth = true) const;
     // What shaded positions lie outside: `all` has the clip planes (bits 0-6) and the sides
     // of the clip rectangle (bits 8-11, looked at only with `screen`) that every lane lies
     // outside, `any` the planes some lane lies outside; `finite`: no NaN or infinity.
@@ -1508,7 +1509,7 @@ inline bool Finite4(const float* p)
 
 } // namespace
 
-bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
+bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out, bool depth) const
 {
     const Viewport& vp = st->viewport;
     const float* p = rec + posOffset;
@@ -1521,7 +1522,7 @@ bool Rasterizer::Impl::ToScreen(const float* rec, ScreenVertex& out) const
     out.y = _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(sy) * 256.0));
     out.fx = static_cast<float>(out.x) / 256.0f;
     out.fy = static_cast<float>(out.y) / 256.0f;
-    out.z = vp.minDepth + p[2] * invW * (vp.maxDepth - vp.minDepth);
+    out.z = depth ? vp.minDepth + p[2] * invW * (vp.maxDepth - vp.minDepth) : 0.0f;
     out.invW = invW;
     out.rec = rec;
     return true;
@@ -1598,9 +1599,10 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
                                       const float* flat)
 {
     ScreenVertex v[3];
-    ToScreen(r0, v[0]);
-    ToScreen(r1, v[1]);
-    ToScreen(r2, v[2]);
+    const bool depth = kernelSpan == nullptr;
+    ToScreen(r0, v[0], depth);
+    ToScreen(r1, v[1], depth);
+    ToScreen(r2, v[2], depth);
 
     // Twice the signed area in 1/256 pixel units; positive for triangles that run clockwise
     // on the screen (y down).
@@ -1640,10 +1642,11 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
     const std::int64_t maxX = std::max({v[0].x, v[1].x, v[2].x});
     const std::int64_t minY = std::min({v[0].y, v[1].y, v[2].y});
     const std::int64_t maxY = std::max({v[0].y, v[1].y, v[2].y});
-    const std::int64_t bx0 = std::max<std::int64_t>(-FloorDiv(-(minX - 128), 256), clipX0);
-    const std::int64_t bx1 = std::min<std::int64_t>(FloorDiv(maxX - 128, 256) + 1, clipX1);
-    const std::int64_t by0 = std::max<std::int64_t>(-FloorDiv(-(minY - 128), 256), clipY0);
-    const std::int64_t by1 = std::min<std::int64_t>(FloorDiv(maxY - 128, 256) + 1, clipY1);
+    // Floors of quotients by 256 as arithmetic shifts (which round down, negatives too).
+    const std::int64_t bx0 = std::max<std::int64_t>(-(-(minX - 128) >> 8), clipX0);
+    const std::int64_t bx1 = std::min<std::int64_t>(((maxX - 128) >> 8) + 1, clipX1);
+    const std::int64_t by0 = std::max<std::int64_t>(-(-(minY - 128) >> 8), clipY0);
+    const std::int64_t by1 = std::min<std::int64_t>(((maxY - 128) >> 8) + 1, clipY1);
     if (bx0 >= bx1 || by0 >= by1)
         return;
 
@@ -1857,7 +1860,7 @@ void Rasterizer::Impl::RasterTriangle(const float* r0, const float* r1, const fl
         kernels::KernelTriangle& kernelTri = kernelTriangle;
         kernelTri.inputs = kernelPlanes;
         kernelTri.w = {wPlane.q0, wPlane.qx, wPlane.qy, wPlane.constant, false};
-        kernelTri.constantW = 1.0f / wPlane.q0;
+        kernelTri.constantW = wPlane.q0 == 1.0f ? 1.0f : 1.0f / wPlane.q0; // 1 / 1 is 1
         kernelTri.v0x = v[0].fx;
         kernelTri.rowEnd = static_cast<std::int32_t>(by1);
         kernelTri.values = kernelValues;

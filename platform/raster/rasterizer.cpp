@@ -775,8 +775,10 @@ Rasterizer::Impl::Outside Rasterizer::Impl::OutsideCodes(const Reg& position, st
         const float w0 = w[0];
         if (!(w0 > 0.0f))
             return o;
-        const float sx = (x[0] / w0 + 1.0f) * vp.width * 0.5f + vp.x;
-        const float sy = (1.0f - y[0] / w0) * vp.height * 0.5f + vp.y;
+        // x / 1 is x: no division for a w of 1 (2D sprites).
+        const float rx = w0 == 1.0f ? x[0] : x[0] / w0, ry = w0 == 1.0f ? y[0] : y[0] / w0;
+        const float sx = (rx + 1.0f) * vp.width * 0.5f + vp.x;
+        const float sy = (1.0f - ry) * vp.height * 0.5f + vp.y;
         if (sx > left && sx < right && sy > top && sy < bottom)
             return o;
     }

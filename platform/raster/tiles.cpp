@@ -49,6 +49,25 @@ void Arena::Reset()
     used_ = 0;
 }
 
+std::size_t Arena::Used() const
+{
+    std::size_t n = used_;
+    for (std::size_t i = 0; i < current_ && i < blocks_.size(); ++i)
+        n += blocks_[i].size;
+    return n;
+}
+
+void Arena::Reserve(std::size_t bytes)
+{
+    std::size_t total = 0;
+    for (const Block& b : blocks_)
+        total += b.size;
+    if (total >= bytes)
+        return;
+    const std::size_t size = std::max(bytes - total, std::size_t{1} << 20);
+    blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size + 32]), size});
+}
+
 namespace
 {
 
@@ -65,6 +84,16 @@ constexpr std::size_t kReservedDraws = kMaxDeferredDraws;
 // long waits for one.
 constexpr std::size_t kBatchDraws = 1024;
 constexpr std::size_t kFullBatchDraws = 8192;
+// A batch's memory grows at once to what a full batch of such entries takes (up to this much),
+// so that a batch larger than the ones before, in a later frame, finds room.
+constexpr std::size_t kForeseenBytes = std::size_t{32} << 20;
+
+// (Only from a batch of kBatchDraws entries or more: a few entries' bytes say little, a state's
+// copy alone may be most of them.)
+std::size_t Foreseen(std::size_t used, std::size_t entries)
+{
+    return entries >= kBatchDraws ? std::min(used / entries * kFullBatchDraws, kForeseenBytes) : 0;
+}
 
 std::atomic<std::uint64_t> gStateSerial{0};
 
@@ -366,6 +395,7 @@ void DrawList::Impl::MaybeSubmit()
 bool DrawList::Impl::Submit(bool full)
 {
     Batch* next = nullptr;
+    std::size_t foresee = 0;
     {
         std::unique_lock<std::mutex> guard(lock);
         const auto free = [&]
@@ -394,6 +424,7 @@ bool DrawList::Impl::Submit(bool full)
                 return false; // no thread to be had: the batch grows until it is executed
             }
         }
+        foresee = Foreseen(rec->memory.Used(), rec->draws.size());
         rec->use = Batch::Use::Queued;
         rec->order = handed++;
         ++pending;
@@ -403,6 +434,7 @@ bool DrawList::Impl::Submit(bool full)
     wake.notify_one();
     rec = next;
     Reset();
+    rec->memory.Reserve(foresee);
     return true;
 }
 
@@ -632,7 +664,8 @@ void DrawList::Impl::Place(Batch& batch)
     }
     if (total > batch.shadedSize)
     {
-        batch.shadedSize = std::max(total, 2 * batch.shadedSize);
+        batch.shadedSize =
+            std::max({total, 2 * batch.shadedSize, Foreseen(total, batch.draws.size())});
         batch.shaded.reset(new std::uint8_t[batch.shadedSize + 32]);
     }
     std::uint8_t* base = batch.shaded.get();

@@ -34,6 +34,10 @@ class Arena
 public:
     void* Alloc(std::size_t bytes); // aligned to 32 bytes
     void Reset();
+    // The bytes handed out since the last Reset (with the ends of blocks left unused), and room
+    // for at least `bytes` in all (another block when the blocks hold less).
+    std::size_t Used() const;
+    void Reserve(std::size_t bytes);
 
 private:
     struct Block

@@ -225,11 +225,15 @@ struct Program::Impl
     // nothing is uniform). PlanPositionForm finds it; `affine` false: not such a program.
     struct PositionTerm
     {
-        std::int32_t input;    // reg * 4 + component of an input; -1: the coefficient alone
+        // reg * 4 + component of an input; -1: the coefficient alone; -2 - (slot * 16 + mask):
+        // a component in `mask` of any row of constant buffer `slot` (read by a row index
+        // the vertex gives), or zero (a row outside the buffer)
+        std::int32_t input;
         std::uint32_t coefReg; // the coefficient's frame register, kCoefOne: 1
         std::uint8_t coefComp;
         bool negated;
-        std::uint8_t slot = 0; // the input's register among inputRegs
+        std::uint8_t slot = 0; // the input's register among inputRegs, then the pools
+        std::uint8_t comp = 0; // the input's component (0 for a pool)
     };
     static constexpr std::uint32_t kCoefOne = ~0u;
     struct PositionForm
@@ -239,6 +243,7 @@ struct Program::Impl
         std::vector<PositionTerm> terms[4];
         std::uint32_t ops[4] = {}; // float operations each component's value goes through
         std::vector<std::uint32_t> inputRegs; // the input registers it reads
+        std::vector<std::uint32_t> pools;     // the pools it reads (slot * 16 + mask)
         // The four components are one sum of the same terms of registers' components c
         // (the transforms' row vector times a matrix): the terms of component 0 stand for all.
         bool byRegister = false;
@@ -337,9 +342,10 @@ struct PositionInput
 // and the draw draws nothing. False when it cannot tell (NaN, infinities, huge values, inputs
 // of other formats).
 // The coefficients are read from `values` (RunUniform4's) when given, else from `frame`.
+// `bindings` are the constant buffers the draw reads.
 bool PositionsOutside(const Program::Impl& p, const Reg* frame, const float* values,
-                      const PipelineState& s, const DrawCall& call, std::uint32_t n,
-                      const PositionInput* inputs, const PositionLimits& limits);
+                      const PipelineState& s, const StageBindings& bindings, const DrawCall& call,
+                      std::uint32_t n, const PositionInput* inputs, const PositionLimits& limits);
 // Whether draws try PositionsOutside before shading (on by default, with DrawRejection; a
 // switch for tests that compare against the test after shading), and how many draws the
 // calling thread has found outside so.

@@ -66,9 +66,9 @@ MaybeForm Product(const MaybeForm& a, const MaybeForm& b)
         return std::nullopt;
     const Term &x = a->terms[0], &y = b->terms[0];
     const auto pureInput = [](const Term& t)
-    { return t.input >= 0 && t.coefReg == Program::Impl::kCoefOne; };
+    { return t.input != -1 && t.coefReg == Program::Impl::kCoefOne; };
     const auto coefficient = [](const Term& t)
-    { return t.input < 0 && t.coefReg != Program::Impl::kCoefOne; };
+    { return t.input == -1 && t.coefReg != Program::Impl::kCoefOne; };
     const Term* in = pureInput(x) && coefficient(y)   ? &x
                      : pureInput(y) && coefficient(x) ? &y
                                                       : nullptr;
@@ -79,6 +79,32 @@ MaybeForm Product(const MaybeForm& a, const MaybeForm& b)
     f.terms.push_back(Term{in->input, coef.coefReg, coef.coefComp, x.negated != y.negated});
     f.ops = 1;
     return f;
+}
+
+// A pool's value: slot * 16 + mask, as PositionTerm::input holds it.
+std::int32_t PoolInput(std::uint32_t slot, std::uint32_t mask)
+{
+    return -2 - static_cast<std::int32_t>(slot * 16 + mask);
+}
+
+std::uint32_t PoolOf(std::int32_t input)
+{
+    return static_cast<std::uint32_t>(-2 - input);
+}
+
+// movc: either value, per lane; both from the same constant buffer's rows, the result is too.
+MaybeForm Either(const MaybeForm& a, const MaybeForm& b)
+{
+    if (!a || !b || a->terms.size() != 1 || b->terms.size() != 1)
+        return std::nullopt;
+    const Term &x = a->terms[0], &y = b->terms[0];
+    const auto pool = [](const Term& t)
+    { return t.input <= -2 && t.coefReg == Program::Impl::kCoefOne && !t.negated; };
+    if (!pool(x) || !pool(y) || PoolOf(x.input) / 16 != PoolOf(y.input) / 16)
+        return std::nullopt;
+    const std::uint32_t slot = PoolOf(x.input) / 16;
+    const std::uint32_t mask = (PoolOf(x.input) | PoolOf(y.input)) % 16;
+    return Form{{Term{PoolInput(slot, mask), Program::Impl::kCoefOne, 0, false}}, 0};
 }
 
 } // namespace
@@ -108,11 +134,13 @@ void PlanPositionForm(Program::Impl& p)
     std::vector<MaybeForm> state(std::size_t{count} * 4);
     const auto source = [&](const DecodedSrc& s, int c) -> MaybeForm
     {
-        if (s.kind != SrcKind::Frame || (s.mods & shader::kModAbs))
+        if (s.mods & shader::kModAbs)
             return std::nullopt;
         const std::uint8_t comp = s.swz[c];
         MaybeForm f;
-        if (s.reg < p.inputCount)
+        if (s.kind == SrcKind::Relative)
+            f = Form{{Term{PoolInput(s.slot, 1u << comp), Program::Impl::kCoefOne, 0, false}}, 0};
+        else if (s.reg < p.inputCount)
         {
             if (!floatInput[s.reg])
                 return std::nullopt;
@@ -150,6 +178,9 @@ void PlanPositionForm(Program::Impl& p)
                 result[c] = Sum(Product(source(ins.src[0], c), source(ins.src[1], c)),
                                 source(ins.src[2], c));
                 break;
+            case Opcode::Movc:
+                result[c] = Either(source(ins.src[1], c), source(ins.src[2], c));
+                break;
             default:
                 break;
             }
@@ -170,6 +201,9 @@ void PlanPositionForm(Program::Impl& p)
             if (t.input >= 0 && std::find(out.inputRegs.begin(), out.inputRegs.end(),
                                           t.input / 4) == out.inputRegs.end())
                 out.inputRegs.push_back(static_cast<std::uint32_t>(t.input / 4));
+            if (t.input <= -2 &&
+                std::find(out.pools.begin(), out.pools.end(), PoolOf(t.input)) == out.pools.end())
+                out.pools.push_back(PoolOf(t.input));
             out.afterUniform = out.afterUniform || (split && t.coefReg != Program::Impl::kCoefOne &&
                                                     t.coefReg >= p.uniformBase);
         }
@@ -177,9 +211,17 @@ void PlanPositionForm(Program::Impl& p)
     for (auto& terms : out.terms)
         for (Term& t : terms)
             if (t.input >= 0)
+            {
                 t.slot = static_cast<std::uint8_t>(
                     std::find(out.inputRegs.begin(), out.inputRegs.end(), t.input / 4) -
                     out.inputRegs.begin());
+                t.comp = static_cast<std::uint8_t>(t.input % 4);
+            }
+            else if (t.input <= -2)
+                t.slot = static_cast<std::uint8_t>(
+                    out.inputRegs.size() +
+                    (std::find(out.pools.begin(), out.pools.end(), PoolOf(t.input)) -
+                     out.pools.begin()));
     out.byRegister = !out.terms[0].empty();
     for (int c = 1; c < 4; ++c)
     {
@@ -224,8 +266,8 @@ std::atomic<bool> gPositionBounds{true};
 thread_local std::uint64_t tBoundRejected = 0;
 
 bool Outside(const Program::Impl& p, const Reg* frame, const float* values, const PipelineState& s,
-             const DrawCall& call, std::uint32_t n, const PositionInput* inputs,
-             const PositionLimits& limits)
+             const StageBindings& bindings, const DrawCall& call, std::uint32_t n,
+             const PositionInput* inputs, const PositionLimits& limits)
 {
     const Program::Impl::PositionForm& form = p.position;
     if (!form.affine || n == 0)
@@ -233,9 +275,9 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
     // The box of every input the form reads, over the draw's vertices, as the vertex fetch
     // reads them: indices outside the index buffer read as 0, elements not wholly inside their
     // buffer as zeros, missing components as 0, 0, 0, 1.
-    constexpr std::uint32_t kMaxInputs = 4;
+    constexpr std::uint32_t kMaxInputs = 4, kMaxPools = 4, kMaxPoolRows = 16;
     const std::size_t regs = form.inputRegs.size();
-    if (regs > kMaxInputs)
+    if (regs > kMaxInputs || form.pools.size() > kMaxPools)
         return false;
     const __m128 signs = _mm_set1_ps(-0.0f), largest = _mm_set1_ps(1e30f);
     __m128 lo[kMaxInputs], hi[kMaxInputs], keep[kMaxInputs], missing[kMaxInputs];
@@ -332,11 +374,35 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
     }
     if (_mm_movemask_ps(fine) != 0xF) // NaN, infinities or huge values
         return false;
-    alignas(16) float los[kMaxInputs][4], his[kMaxInputs][4];
+    alignas(16) float los[kMaxInputs + kMaxPools][4], his[kMaxInputs + kMaxPools][4];
     for (std::size_t k = 0; k < regs; ++k)
     {
         _mm_store_ps(los[k], lo[k]);
         _mm_store_ps(his[k], hi[k]);
+    }
+    // Each pool's values: its components of every row of its buffer, and zero (what a row
+    // outside the buffer reads as).
+    for (std::size_t k = 0; k < form.pools.size(); ++k)
+    {
+        const std::uint32_t slot = form.pools[k] / 16, mask = form.pools[k] % 16;
+        const ConstantBufferView& cb = bindings.constantBuffers[slot];
+        const std::size_t rows = cb.data ? cb.size / 16 : 0;
+        if (rows > kMaxPoolRows)
+            return false;
+        float low = 0.0f, high = 0.0f;
+        for (std::size_t r = 0; r < rows; ++r)
+            for (int c = 0; c < 4; ++c)
+                if (mask & (1u << c))
+                {
+                    float v;
+                    std::memcpy(&v, cb.data + r * 16 + std::size_t(c) * 4, 4);
+                    if (!(std::fabs(v) <= 1e30f))
+                        return false;
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+        los[regs + k][0] = low;
+        his[regs + k][0] = high;
     }
     // Each position component's range over the box, widened by the rounding of the program
     // and of the sums here.
@@ -362,10 +428,10 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
             if (t.negated)
                 coef = _mm_xor_ps(coef, signs);
             __m128 p0 = coef, p1 = coef;
-            if (t.input >= 0)
+            if (t.input != -1)
             {
-                p0 = _mm_mul_ps(_mm_set1_ps(los[t.slot][t.input % 4]), coef);
-                p1 = _mm_mul_ps(_mm_set1_ps(his[t.slot][t.input % 4]), coef);
+                p0 = _mm_mul_ps(_mm_set1_ps(los[t.slot][t.comp]), coef);
+                p1 = _mm_mul_ps(_mm_set1_ps(his[t.slot][t.comp]), coef);
             }
             a = _mm_add_ps(a, _mm_min_ps(p0, p1));
             b = _mm_add_ps(b, _mm_max_ps(p0, p1));
@@ -401,10 +467,10 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
                 if (t.negated)
                     coef = -coef;
                 double x0 = 1.0, x1 = 1.0;
-                if (t.input >= 0)
+                if (t.input != -1)
                 {
-                    x0 = los[t.slot][t.input % 4];
-                    x1 = his[t.slot][t.input % 4];
+                    x0 = los[t.slot][t.comp];
+                    x1 = his[t.slot][t.comp];
                 }
                 const double p0 = x0 * coef, p1 = x1 * coef;
                 a += std::min(p0, p1);
@@ -464,10 +530,10 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
 } // namespace
 
 bool PositionsOutside(const Program::Impl& p, const Reg* frame, const float* values,
-                      const PipelineState& s, const DrawCall& call, std::uint32_t n,
-                      const PositionInput* inputs, const PositionLimits& limits)
+                      const PipelineState& s, const StageBindings& bindings, const DrawCall& call,
+                      std::uint32_t n, const PositionInput* inputs, const PositionLimits& limits)
 {
-    if (!Outside(p, frame, values, s, call, n, inputs, limits))
+    if (!Outside(p, frame, values, s, bindings, call, n, inputs, limits))
         return false;
     ++tBoundRejected;
     return true;

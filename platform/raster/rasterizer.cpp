@@ -849,7 +849,7 @@ bool Rasterizer::Impl::PositionsFoundOutside(const DrawCall& call, std::uint32_t
                                 static_cast<float>(clipY1) + 0.5f,
                                 st->viewport,
                                 st->raster.depthClip};
-    if (!PositionsOutside(*vs, vsFrame.data(), VsValues(), *st, call, n, inputs, limits))
+    if (!PositionsOutside(*vs, vsFrame.data(), VsValues(), *st, *vsB, call, n, inputs, limits))
         return false;
     ++tRejectedDraws;
     return true;

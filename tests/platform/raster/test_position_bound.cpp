@@ -73,6 +73,54 @@ add o0, r2, r1
 mov o1, cb1[3]
 )";
 
+// The quad's corner transform: corner i is (Q[i].x, Q[i].y) for i < 4, else (Q[i-4].z,
+// Q[i-4].w), rows picked by the vertex id from the quad matrix Q at b6; then [cx cy 0 1] x
+// ((world x view) x projection) as above.
+const char* kCornerVs = R"(vs_4_0
+cbuffer AA0 b0 64
+cbuffer AA1 b1 64
+cbuffer AA2 b2 64
+cbuffer AA5 b6 64
+input POSITION 0 v0 xyz float used=none
+input SV_VertexID 0 v1 x uint vertex_id
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+temps 4
+ult r0.x, v1.x, l(4, 4, 4, 4)
+iadd r0.y, v1.x, l(-4, -4, -4, -4)
+movc r0.z, r0.x, v1.x, r0.y
+mov r1, cb6[r0.z]
+movc r3.xy, r0.xxxx, r1.xyxx, r1.zwzz
+mul r0, cb2[0].xxxx, cb1[0]
+mad r0, cb2[0].yyyy, cb1[1], r0
+mad r0, cb2[0].zzzz, cb1[2], r0
+mad r0, cb2[0].wwww, cb1[3], r0
+mul r1, r0.xxxx, cb0[0]
+mad r1, r0.yyyy, cb0[1], r1
+mad r1, r0.zzzz, cb0[2], r1
+mad r1, r0.wwww, cb0[3], r1
+mul r2, r3.xxxx, r1
+mul r0, cb2[1].xxxx, cb1[0]
+mad r0, cb2[1].yyyy, cb1[1], r0
+mad r0, cb2[1].zzzz, cb1[2], r0
+mad r0, cb2[1].wwww, cb1[3], r0
+mul r1, r0.xxxx, cb0[0]
+mad r1, r0.yyyy, cb0[1], r1
+mad r1, r0.zzzz, cb0[2], r1
+mad r1, r0.wwww, cb0[3], r1
+mad r2, r3.yyyy, r1, r2
+mul r0, cb2[3].xxxx, cb1[0]
+mad r0, cb2[3].yyyy, cb1[1], r0
+mad r0, cb2[3].zzzz, cb1[2], r0
+mad r0, cb2[3].wwww, cb1[3], r0
+mul r1, r0.xxxx, cb0[0]
+mad r1, r0.yyyy, cb0[1], r1
+mad r1, r0.zzzz, cb0[2], r1
+mad r1, r0.wwww, cb0[3], r1
+add o0, r2, r1
+mov o1, cb1[3]
+)";
+
 const char* kFlatPs = R"(ps_4_0
 input SV_Position 0 v0 xyzw float position used=none
 input COLOR 0 v1 xyzw float
@@ -147,8 +195,12 @@ struct Scene
                                   -0.5f, 0.5f,  0.0f, 0.5f, 0.5f,  0.0f};
     std::vector<std::uint32_t> indices = {0, 1, 2, 2, 1, 3};
     Mat projection = Projection(), view = Identity(), world = Identity();
+    // The corner program's rows: corners 0..3 in x, y, corners 4, 5 in z, w of rows 0, 1.
+    Mat quad = {{-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.0f, 0.0f, -0.5f,
+                 0.5f, 0.0f, 0.0f}};
     raster::PipelineState s;
     std::vector<std::uint8_t> target;
+    const raster::Program* corners4 = nullptr; // the corner program, for steps that switch to it
 
     explicit Scene(const raster::Program* vs, const raster::Program* ps)
     {
@@ -174,6 +226,16 @@ struct Scene
         s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(projection.m), 64};
         s.vs.constantBuffers[1] = {reinterpret_cast<const std::uint8_t*>(view.m), 64};
         s.vs.constantBuffers[2] = {reinterpret_cast<const std::uint8_t*>(world.m), 64};
+        s.vs.constantBuffers[6] = {reinterpret_cast<const std::uint8_t*>(quad.m), 64};
+    }
+
+    // The transform's four corners by index, or the corner program's six vertices.
+    void Use(const raster::Program* vs, bool cornerProgram)
+    {
+        s.vertexProgram = vs;
+        indices = cornerProgram ? std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}
+                                : std::vector<std::uint32_t>{0, 1, 2, 2, 1, 3};
+        Bind();
     }
 
     raster::DrawCall Call() const
@@ -238,6 +300,7 @@ TEST(PositionBound, FindsPositionsAffineInTheInputs)
     };
     const Case cases[] = {
         {"the engine's transform", kTransformVs, true, true},
+        {"the engine's corners picked by the vertex id", kCornerVs, true, true},
         {"the input as it is", VertexProgram("mov o0, v0\n"), true, false},
         {"negated", VertexProgram("mov o0, -v0.yxzw\n"), true, false},
         {"rows of constants",
@@ -253,7 +316,15 @@ TEST(PositionBound, FindsPositionsAffineInTheInputs)
         {"saturated", VertexProgram("mov_sat o0, v0\n"), false, false},
         {"an input times an input", VertexProgram("mul o0, v0, v0.wzyx\n"), false, false},
         {"a row picked by the vertex id",
-         VertexProgram("and r0.x, v1.x, l(3, 3, 3, 3)\nmov o0, cb0[r0.x + 0]\n"), false, false},
+         VertexProgram("and r0.x, v1.x, l(3, 3, 3, 3)\nmov o0, cb0[r0.x + 0]\n"), true, false},
+        {"a row's component negated", VertexProgram("mov r0.x, v1.x\nmov o0, -cb0[r0.x + 0]\n"),
+         true, false},
+        {"a row or an input",
+         VertexProgram("mov r0.x, v1.x\nmov r1, cb0[r0.x + 0]\n"
+                       "movc o0, v1.xxxx, r1, v0\n"),
+         false, false},
+        {"a row's absolute value", VertexProgram("mov r0.x, v1.x\nmov o0, |cb0[r0.x + 0]|\n"),
+         false, false},
         {"one component not affine", VertexProgram("mov o0, v0\nrsq o0.w, v0.w\n"), false, false},
         {"a temp read before it is written", VertexProgram("add o0, r1, v0\n"), false, false},
         {"an integer input",
@@ -276,9 +347,10 @@ TEST(PositionBound, FindsPositionsAffineInTheInputs)
 TEST(PositionBound, EndsOnlyWhatTheTestAfterShadingEndsWithTheSamePixels)
 {
     const auto vs = Program(kTransformVs);
+    const auto cornerVs = Program(kCornerVs);
     const auto ps = Program(kFlatPs);
-    ASSERT_TRUE(vs && ps);
-    ASSERT_TRUE(vs->impl().position.affine);
+    ASSERT_TRUE(vs && cornerVs && ps);
+    ASSERT_TRUE(vs->impl().position.affine && cornerVs->impl().position.affine);
     // The quad's point nearest a side of the clip rectangle (which lies half a pixel beyond
     // the outermost pixel centres) is `beyond` pixels outside it; negative: inside.
     struct Placement
@@ -315,72 +387,84 @@ TEST(PositionBound, EndsOnlyWhatTheTestAfterShadingEndsWithTheSamePixels)
             drawn += late.target[i] != 0;
         ++cases;
     };
-    for (int side = 0; side < 4; ++side)
-        for (const Placement& pl : placements)
-            for (int variant = 0; variant < 6; ++variant)
-            {
-                const float size = 4.0f + 12.0f * unit(rng);
-                const float angle = variant % 3 == 0 ? 0.0f : (unit(rng) - 0.5f) * 0.4f;
-                const float half =
-                    0.5f * size * (std::fabs(std::cos(angle)) + std::fabs(std::sin(angle)));
-                const float along = 8.0f + unit(rng) * float((side < 2 ? kH : kW) - 16);
-                const float out = pl.beyond + half + 0.5f;
-                const float cx = side == 0 ? -out : side == 1 ? float(kW) + out : along;
-                const float cy = side == 2 ? -out : side == 3 ? float(kH) + out : along;
-                const float w = variant >= 4 ? 0.3f + 3.0f * unit(rng) : 1.0f;
-                scene.world = Placed(size, angle, cx, cy, 0.5f * w, w);
-                check("side " + std::to_string(side) + ", " + std::to_string(pl.beyond) +
-                          " beyond, variant " + std::to_string(variant),
-                      pl.clearlyOut);
-            }
-    // Clip planes, and values the early test cannot bound.
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    struct Special
+    // The transform reads its corners from the vertices, the corner program from rows it
+    // picks by the vertex id.
+    for (const bool cornerProgram : {false, true})
     {
-        const char* name;
-        float cx, cy, z, w;
-        bool clearlyOut;
-        int poke = -1; // a world matrix entry set to `value`
-        float value = 0.0f;
-        int corner = -1; // a corner's x set to `value`
-    };
-    const Special specials[] = {
-        {"on screen", 20.0f, 20.0f, 0.5f, 1.0f, false},
-        {"behind the eye", 20.0f, 20.0f, 0.5f, -1.0f, true},
-        {"at w = 1e-8", 20.0f, 20.0f, 0.0f, 1e-8f, true},
-        {"at w = 1e-6", 20.0f, 20.0f, 0.0f, 1e-6f, false},
-        {"beyond the far plane", 20.0f, 20.0f, 1.5f, 1.0f, true},
-        {"in front of the near plane", 20.0f, 20.0f, -0.5f, 1.0f, true},
-        {"at the far plane", 20.0f, 20.0f, 1.0f, 1.0f, false},
-        {"past the guard band", -90000.0f, 20.0f, 0.5f, 1.0f, true},
-        {"a NaN in the world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 3, nan},
-        {"an infinity in the world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 12, -inf},
-        {"a huge world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 12, -1e36f},
-        {"a NaN corner", -500.0f, 20.0f, 0.5f, 1.0f, false, -1, nan, 2},
-        {"an infinite corner", -500.0f, 20.0f, 0.5f, 1.0f, false, -1, -inf, 1},
-        {"a huge corner", 20.0f, 20.0f, 0.5f, 1.0f, false, -1, 1e35f, 0},
-    };
-    for (const Special& sp : specials)
-    {
-        scene.world = Placed(10.0f, 0.3f, sp.cx, sp.cy, sp.z * sp.w, sp.w);
-        if (sp.poke >= 0)
-            scene.world.m[sp.poke] = sp.value;
-        const std::vector<float> saved = scene.corners;
-        if (sp.corner >= 0)
-            scene.corners[std::size_t(sp.corner) * 3] = sp.value;
-        for (const bool depthClip : {true, false})
+        SCOPED_TRACE(cornerProgram ? "corner program" : "transform");
+        scene.Use(cornerProgram ? cornerVs.get() : vs.get(), cornerProgram);
+        for (int side = 0; side < 4; ++side)
+            for (const Placement& pl : placements)
+                for (int variant = 0; variant < 6; ++variant)
+                {
+                    const float size = 4.0f + 12.0f * unit(rng);
+                    const float angle = variant % 3 == 0 ? 0.0f : (unit(rng) - 0.5f) * 0.4f;
+                    const float half =
+                        0.5f * size * (std::fabs(std::cos(angle)) + std::fabs(std::sin(angle)));
+                    const float along = 8.0f + unit(rng) * float((side < 2 ? kH : kW) - 16);
+                    const float out = pl.beyond + half + 0.5f;
+                    const float cx = side == 0 ? -out : side == 1 ? float(kW) + out : along;
+                    const float cy = side == 2 ? -out : side == 3 ? float(kH) + out : along;
+                    const float w = variant >= 4 ? 0.3f + 3.0f * unit(rng) : 1.0f;
+                    scene.world = Placed(size, angle, cx, cy, 0.5f * w, w);
+                    check("side " + std::to_string(side) + ", " + std::to_string(pl.beyond) +
+                              " beyond, variant " + std::to_string(variant),
+                          pl.clearlyOut);
+                }
+        // Clip planes, and values the early test cannot bound.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        struct Special
         {
-            scene.s.raster.depthClip = depthClip;
-            const bool planeOfDepth = std::string(sp.name).find("plane") != std::string::npos;
-            check(std::string(sp.name) + (depthClip ? "" : ", no depth clipping"),
-                  sp.clearlyOut && (depthClip || !planeOfDepth));
+            const char* name;
+            float cx, cy, z, w;
+            bool clearlyOut;
+            int poke = -1; // a world matrix entry set to `value`
+            float value = 0.0f;
+            int corner = -1; // a corner's x set to `value`
+        };
+        const Special specials[] = {
+            {"on screen", 20.0f, 20.0f, 0.5f, 1.0f, false},
+            {"behind the eye", 20.0f, 20.0f, 0.5f, -1.0f, true},
+            {"at w = 1e-8", 20.0f, 20.0f, 0.0f, 1e-8f, true},
+            {"at w = 1e-6", 20.0f, 20.0f, 0.0f, 1e-6f, false},
+            {"beyond the far plane", 20.0f, 20.0f, 1.5f, 1.0f, true},
+            {"in front of the near plane", 20.0f, 20.0f, -0.5f, 1.0f, true},
+            {"at the far plane", 20.0f, 20.0f, 1.0f, 1.0f, false},
+            {"past the guard band", -90000.0f, 20.0f, 0.5f, 1.0f, true},
+            {"a NaN in the world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 3, nan},
+            {"an infinity in the world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 12, -inf},
+            {"a huge world matrix", -500.0f, 20.0f, 0.5f, 1.0f, false, 12, -1e36f},
+            {"a NaN corner", -500.0f, 20.0f, 0.5f, 1.0f, false, -1, nan, 2},
+            {"an infinite corner", -500.0f, 20.0f, 0.5f, 1.0f, false, -1, -inf, 1},
+            {"a huge corner", 20.0f, 20.0f, 0.5f, 1.0f, false, -1, 1e35f, 0},
+        };
+        for (const Special& sp : specials)
+        {
+            scene.world = Placed(10.0f, 0.3f, sp.cx, sp.cy, sp.z * sp.w, sp.w);
+            if (sp.poke >= 0)
+                scene.world.m[sp.poke] = sp.value;
+            const std::vector<float> saved = scene.corners;
+            const Mat savedQuad = scene.quad;
+            if (sp.corner >= 0)
+            {
+                scene.corners[std::size_t(sp.corner) * 3] = sp.value;
+                scene.quad.m[sp.corner * 4] = sp.value;
+            }
+            for (const bool depthClip : {true, false})
+            {
+                scene.s.raster.depthClip = depthClip;
+                const bool planeOfDepth = std::string(sp.name).find("plane") != std::string::npos;
+                check(std::string(sp.name) + (depthClip ? "" : ", no depth clipping"),
+                      sp.clearlyOut && (depthClip || !planeOfDepth));
+            }
+            scene.s.raster.depthClip = true;
+            scene.corners = saved;
+            scene.quad = savedQuad;
         }
-        scene.s.raster.depthClip = true;
-        scene.corners = saved;
     }
     EXPECT_GT(drawn, 1000u) << "the placements inside the rectangle draw something";
-    EXPECT_GT(cases, 300);
+    EXPECT_GT(cases, 600);
 }
 
 // One rasterizer, draw after draw, against a fresh one for each: a draw found outside leaves
@@ -392,9 +476,11 @@ TEST(PositionBound, KeepsNothingStaleFromADrawFoundOutside)
     const auto other = Program(
         std::string(kTransformVs)
             .replace(std::string(kTransformVs).find("add o0, r2, r1"), 14, "add o0, r1, r2"));
+    const auto corners = Program(kCornerVs);
     const auto ps = Program(kFlatPs);
-    ASSERT_TRUE(vs && other && ps);
+    ASSERT_TRUE(vs && other && corners && ps);
     Scene scene(vs.get(), ps.get());
+    scene.corners4 = corners.get();
     const Mat off = Placed(8.0f, 0.0f, -300.0f, 20.0f, 0.5f, 1.0f);
     const Mat on = Placed(8.0f, 0.0f, 20.0f, 20.0f, 0.5f, 1.0f);
     struct Step
@@ -447,6 +533,34 @@ TEST(PositionBound, KeepsNothingStaleFromADrawFoundOutside)
          {
              s.s.vertexProgram = p;
              s.world = n;
+         },
+         true},
+        {"the corner program, off screen",
+         [](Scene& s, const Mat& o, const Mat&, const raster::Program*)
+         {
+             s.Use(s.corners4, true);
+             s.world = o;
+         },
+         false},
+        {"the quad's rows rewritten in place",
+         [](Scene& s, const Mat&, const Mat&, const raster::Program*)
+         {
+             for (int i = 0; i < 16; i += 2)
+                 s.quad.m[i] += 40.0f;
+         },
+         true},
+        {"the quad's rows put back",
+         [](Scene& s, const Mat&, const Mat&, const raster::Program*)
+         {
+             for (int i = 0; i < 16; i += 2)
+                 s.quad.m[i] -= 40.0f;
+         },
+         false},
+        {"only corners 4 and 5 (rows' z, w) on screen",
+         [](Scene& s, const Mat&, const Mat&, const raster::Program*)
+         {
+             s.quad.m[2] += 40.0f;
+             s.quad.m[6] += 40.0f;
          },
          true},
     };

@@ -880,23 +880,45 @@ bool Rasterizer::Impl::ShadeVertices(const DrawCall& call, std::uint32_t first, 
         else
         {
             const std::uint32_t size = s.indexFormat == format::R16_UINT ? 2 : 4;
-            for (std::uint32_t l = 0; l < lanes; ++l)
+            const std::uint32_t baseVertex = static_cast<std::uint32_t>(call.baseVertex);
+            const std::uint64_t from = s.indexOffset + pos0 * size;
+            if (s.indexData && from + std::uint64_t{lanes} * size <= s.indexSize)
             {
-                const std::uint64_t at = s.indexOffset + (pos0 + l) * size;
-                std::uint32_t index = 0; // indices outside the buffer read as 0
-                if (s.indexData && at + size <= s.indexSize)
-                {
-                    if (size == 2)
+                // Every index of the group inside the buffer (the common case).
+                const std::uint8_t* at = s.indexData + from;
+                if (size == 2)
+                    for (std::uint32_t l = 0; l < lanes; ++l)
                     {
                         std::uint16_t v16;
-                        std::memcpy(&v16, s.indexData + at, 2);
-                        index = v16;
+                        std::memcpy(&v16, at + 2 * l, 2);
+                        ids[l] = v16 + baseVertex;
                     }
-                    else
-                        std::memcpy(&index, s.indexData + at, 4);
-                }
-                ids[l] = index + static_cast<std::uint32_t>(call.baseVertex);
+                else
+                    for (std::uint32_t l = 0; l < lanes; ++l)
+                    {
+                        std::uint32_t v32;
+                        std::memcpy(&v32, at + 4 * l, 4);
+                        ids[l] = v32 + baseVertex;
+                    }
             }
+            else
+                for (std::uint32_t l = 0; l < lanes; ++l)
+                {
+                    const std::uint64_t at = s.indexOffset + (pos0 + l) * size;
+                    std::uint32_t index = 0; // indices outside the buffer read as 0
+                    if (s.indexData && at + size <= s.indexSize)
+                    {
+                        if (size == 2)
+                        {
+                            std::uint16_t v16;
+                            std::memcpy(&v16, s.indexData + at, 2);
+                            index = v16;
+                        }
+                        else
+                            std::memcpy(&index, s.indexData + at, 4);
+                    }
+                    ids[l] = index + baseVertex;
+                }
         }
         for (std::uint32_t f = 0; f < fetchCount; ++f)
         {

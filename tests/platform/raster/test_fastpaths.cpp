@@ -885,3 +885,118 @@ mov o0, v1
             EXPECT_EQ(int(target[(kW + 1) * 4 + k]), int(c.expected[k])) << c.name << ", " << k;
     }
 }
+
+TEST(FastPaths, IndicesReadTheirBufferAndZerosPastItsEnd)
+{
+    // An indexed draw gives what a plain draw of the vertices its indices pick gives: index
+    // i + start of the buffer (from its offset), or 0 where that index does not lie wholly
+    // inside the buffer, plus the base vertex; 16- and 32-bit indices, groups of lanes wholly
+    // inside the buffer, cut by its end and wholly past it.
+    const auto vs = Program(R"(vs_4_0
+input POSITION 0 v0 xyzw float
+input COLOR 0 v1 xyzw float
+output SV_Position 0 o0 xyzw float position
+output COLOR 0 o1 xyzw float
+mov o0, v0
+mov o1, v1
+)");
+    const auto ps = Program(R"(ps_4_0
+input SV_Position 0 v0 xyzw float position used=none
+input COLOR 0 v1 xyzw float
+output SV_Target 0 o0 xyzw float target
+mov o0, v1
+)");
+    ASSERT_TRUE(vs && ps);
+    constexpr std::uint32_t kW = 24, kH = 24, kVertices = 12;
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> place(-1.0f, 1.0f), shade(0.0f, 1.0f);
+    std::vector<float> vertices; // x y z w r g b a
+    for (std::uint32_t i = 0; i < kVertices; ++i)
+    {
+        const float v[8] = {place(rng), place(rng), 0.5f,       1.0f,
+                            shade(rng), shade(rng), shade(rng), 1.0f};
+        vertices.insert(vertices.end(), v, v + 8);
+    }
+    std::vector<std::uint8_t> index16, index32;
+    for (std::uint32_t i = 0; i < 40; ++i)
+    {
+        const std::uint32_t k = (i * 7 + i / 3) % 9;
+        const std::uint16_t k16 = static_cast<std::uint16_t>(k);
+        index16.insert(index16.end(), reinterpret_cast<const std::uint8_t*>(&k16),
+                       reinterpret_cast<const std::uint8_t*>(&k16) + 2);
+        index32.insert(index32.end(), reinterpret_cast<const std::uint8_t*>(&k),
+                       reinterpret_cast<const std::uint8_t*>(&k) + 4);
+    }
+    struct Case
+    {
+        const char* name;
+        bool wide; // 32-bit indices
+        std::uint32_t offset, size, start, count;
+        std::int32_t baseVertex;
+    };
+    const Case cases[] = {
+        {"32-bit, inside", true, 0, 160, 0, 24, 0},
+        {"32-bit, offset and start", true, 8, 152, 5, 18, 0},
+        {"32-bit, base vertex", true, 4, 156, 3, 21, 3},
+        {"32-bit, cut by the end", true, 0, 50, 0, 24, 0},
+        {"32-bit, cut inside an index", true, 4, 39, 2, 21, 1},
+        {"32-bit, groups cut by and past the end", true, 0, 40, 0, 24, 2},
+        {"16-bit, inside", false, 0, 80, 0, 24, 0},
+        {"16-bit, offset and start", false, 6, 74, 7, 18, 0},
+        {"16-bit, cut by the end", false, 2, 27, 1, 21, 2},
+        {"16-bit, groups cut by and past the end", false, 0, 20, 0, 24, 0},
+    };
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.pixelProgram = ps.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElementCount = 2;
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    for (const Case& c : cases)
+    {
+        const std::vector<std::uint8_t>& indices = c.wide ? index32 : index16;
+        const std::uint32_t bytes = c.wide ? 4 : 2;
+        ASSERT_LE(c.offset + c.size, indices.size()) << c.name;
+        // The vertices the rule picks, drawn in order without indices.
+        std::vector<float> picked;
+        std::size_t zeros = 0;
+        for (std::uint32_t i = 0; i < c.count; ++i)
+        {
+            const std::uint64_t at = std::uint64_t{c.offset} + (c.start + i) * bytes;
+            std::uint32_t index = 0;
+            if (at + bytes <= std::uint64_t{c.offset} + c.size)
+                std::memcpy(&index, indices.data() + at, bytes); // little-endian
+            else
+                ++zeros;
+            const std::uint32_t v = index + static_cast<std::uint32_t>(c.baseVertex);
+            ASSERT_LT(v, kVertices) << c.name;
+            picked.insert(picked.end(), vertices.begin() + 8 * v, vertices.begin() + 8 * v + 8);
+        }
+        const auto draw = [&](bool indexed)
+        {
+            std::vector<std::uint8_t> target(kW * kH * 4, 3);
+            s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            const std::vector<float>& from = indexed ? vertices : picked;
+            s.streams[0] = {reinterpret_cast<const std::uint8_t*>(from.data()), from.size() * 4, 32,
+                            0};
+            s.indexData = indices.data();
+            s.indexOffset = c.offset;
+            s.indexSize = c.offset + c.size;
+            s.indexFormat = c.wide ? raster::format::R32_UINT : raster::format::R16_UINT;
+            raster::Rasterizer r;
+            if (indexed)
+                r.Draw(s, raster::DrawCall{true, c.count, c.start, c.baseVertex});
+            else
+                r.Draw(s, raster::DrawCall{false, c.count, 0, 0});
+            return target;
+        };
+        const auto expected = draw(false);
+        std::size_t drawn = 0;
+        for (const std::uint8_t b : expected)
+            drawn += b != 3;
+        EXPECT_GT(drawn, 100u) << c.name;
+        EXPECT_TRUE(draw(true) == expected) << c.name << " (" << zeros << " indices read as 0)";
+    }
+}

@@ -14,6 +14,19 @@
 #include <thread>
 #include <vector>
 
+namespace
+{
+// Set in a forked child: the memory the parent's other threads held (their thread-local
+// scratch) is out of reach there, so the leak checker would report it at the child's exit.
+bool forkedChild = false;
+} // namespace
+
+// Asked by the leak checker of a sanitizer build at exit; unused otherwise.
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off()
+{
+    return forkedChild ? 1 : 0;
+}
+
 namespace platform::raster
 {
 namespace
@@ -58,6 +71,7 @@ TEST(Pool, AForkedChildRunsItsJobsAndExits)
     ASSERT_GE(child, 0);
     if (child == 0)
     {
+        forkedChild = true;
         const std::vector<int> runs = RunCounts(256, Pool::Get().Size());
         for (int r : runs)
             if (r != 1)

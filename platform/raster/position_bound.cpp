@@ -262,6 +262,46 @@ std::uint32_t WordsOf(std::uint32_t fmt)
 namespace
 {
 
+// One vertex's element as the vertex fetch reads it: zeros when not wholly inside its buffer,
+// missing components 0, 0, 0, 1 (`keep` the words it has, `filled` the rest).
+inline __m128 ReadElement(const std::uint8_t* data, std::uint64_t end, std::uint64_t at,
+                          std::uint32_t bytes, __m128 keep, __m128 filled)
+{
+    if (data && at + 16 <= end) [[likely]]
+        return _mm_or_ps(_mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(data + at)), keep),
+                         filled);
+    if (!data || at + bytes > end)
+        return _mm_setzero_ps();
+    alignas(16) float w[4] = {};
+    if (bytes == 12)
+        std::memcpy(w, data + at, 12);
+    else if (bytes == 8)
+        std::memcpy(w, data + at, 8);
+    else
+        std::memcpy(w, data + at, 4);
+    return _mm_or_ps(_mm_and_ps(_mm_load_ps(w), keep), filled);
+}
+
+// The index at position `pos` of the draw as the fetch reads it (0 outside the buffer).
+inline std::uint32_t ReadIndex(const std::uint8_t* data, std::uint64_t end, std::uint64_t offset,
+                               std::uint32_t size, std::uint64_t pos)
+{
+    const std::uint64_t at = offset + pos * size;
+    std::uint32_t index = 0;
+    if (data && at + size <= end)
+    {
+        if (size == 2)
+        {
+            std::uint16_t v16;
+            std::memcpy(&v16, data + at, 2);
+            index = v16;
+        }
+        else
+            std::memcpy(&index, data + at, 4);
+    }
+    return index;
+}
+
 std::atomic<bool> gPositionBounds{true};
 thread_local std::uint64_t tBoundRejected = 0;
 
@@ -298,6 +338,55 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
     const std::uint8_t* const indexData = call.indexed ? s.indexData : nullptr;
     const std::uint64_t indexEnd = s.indexSize, indexOffset = s.indexOffset;
     const std::uint32_t baseVertex = static_cast<std::uint32_t>(call.baseVertex);
+    // A draw whose first vertex lands inside the clip planes and the clip rectangle is not
+    // outside them: most draws on the screen are settled so from that vertex alone (an
+    // estimate: a draw it lets through is still tested after shading).
+    if (form.byRegister && form.pools.empty())
+    {
+        const std::uint32_t id =
+            call.indexed
+                ? ReadIndex(indexData, indexEnd, indexOffset, indexSize, call.start) + baseVertex
+                : call.start;
+        alignas(16) float first[kMaxInputs][4] = {};
+        for (std::size_t k = 0; k < regs; ++k)
+            if (const InputElement* e = inputs[k].element)
+            {
+                const VertexStream& vsm = s.streams[e->slot];
+                const std::uint64_t stride = e->perInstance ? 0 : vsm.stride;
+                _mm_store_ps(first[k],
+                             ReadElement(vsm.data, vsm.size,
+                                         std::uint64_t{vsm.offset} + e->offset + id * stride,
+                                         WordsOf(e->format) * 4, keep[k], missing[k]));
+            }
+        __m128 at = _mm_setzero_ps();
+        for (const Term& t : form.terms[0])
+        {
+            __m128 coef;
+            if (values)
+                coef = _mm_load_ps(values + std::size_t{t.coefReg - p.constBase} * 4);
+            else
+            {
+                const Reg& r = frame[t.coefReg];
+                coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
+            }
+            if (t.negated)
+                coef = _mm_xor_ps(coef, signs);
+            at = _mm_add_ps(
+                at, t.input == -1 ? coef : _mm_mul_ps(_mm_set1_ps(first[t.slot][t.comp]), coef));
+        }
+        alignas(16) float q[4];
+        _mm_store_ps(q, at);
+        // In front of the eye, inside the depth planes, and on the rectangle (so inside the
+        // guard band's planes too).
+        if (q[3] > 2e-6f && (!limits.depthClip || (q[2] >= 0.0f && q[2] <= q[3])))
+        {
+            const Viewport& vp = limits.viewport;
+            const float sx = (q[0] / q[3] + 1.0f) * vp.width * 0.5f + vp.x;
+            const float sy = (1.0f - q[1] / q[3]) * vp.height * 0.5f + vp.y;
+            if (sx > limits.left && sx < limits.right && sy > limits.top && sy < limits.bottom)
+                return false;
+        }
+    }
     for (std::size_t k = 0; k < regs; ++k)
     {
         const InputElement* e = inputs[k].element;
@@ -315,23 +404,7 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         const __m128 kept = keep[k], filled = missing[k];
         const auto add = [&](std::uint32_t id)
         {
-            const std::uint64_t at = base + id * stride;
-            __m128 v = _mm_setzero_ps();
-            if (data && at + 16 <= end) [[likely]]
-                v = _mm_or_ps(
-                    _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(data + at)), kept),
-                    filled);
-            else if (data && at + bytes <= end)
-            {
-                alignas(16) float w[4] = {};
-                if (bytes == 12)
-                    std::memcpy(w, data + at, 12);
-                else if (bytes == 8)
-                    std::memcpy(w, data + at, 8);
-                else
-                    std::memcpy(w, data + at, 4);
-                v = _mm_or_ps(_mm_and_ps(_mm_load_ps(w), kept), filled);
-            }
+            const __m128 v = ReadElement(data, end, base + id * stride, bytes, kept, filled);
             fine = _mm_and_ps(fine, _mm_cmple_ps(_mm_andnot_ps(signs, v), largest));
             l = _mm_min_ps(l, v);
             h = _mm_max_ps(h, v);
@@ -353,22 +426,7 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         }
         else
             for (std::uint32_t i = 0; i < n; ++i)
-            {
-                const std::uint64_t at = indexOffset + (first + i) * indexSize;
-                std::uint32_t index = 0;
-                if (indexData && at + indexSize <= indexEnd)
-                {
-                    if (indexSize == 2)
-                    {
-                        std::uint16_t v16;
-                        std::memcpy(&v16, indexData + at, 2);
-                        index = v16;
-                    }
-                    else
-                        std::memcpy(&index, indexData + at, 4);
-                }
-                add(index + baseVertex);
-            }
+                add(ReadIndex(indexData, indexEnd, indexOffset, indexSize, first + i) + baseVertex);
         lo[k] = l;
         hi[k] = h;
     }

@@ -382,6 +382,10 @@ struct Rasterizer::Impl
     // frame's constant rows have changed since (draws that pick no kernel included).
     std::uint64_t kernelResolvedOf = 0, kernelResolvedLink = 0, links = 0;
     bool kernelStale = true;
+    // Changes with kernelResolved's constants and with the kernel set (whose slots are laid
+    // out by its width): the kernel splats the constants again when it sees a new one.
+    std::uint64_t kernelConsts = 0;
+    const kernels::KernelSet* kernelConstsSet = nullptr;
     std::vector<std::int32_t> kernelInputAttr;
     bool kernelInputsOk = false;
     // The pixel program's colour is the same at every pixel of the draw: it is in the frame's
@@ -699,6 +703,7 @@ void Rasterizer::Impl::SetupKernel()
         kernelResolvedOf = ps->serial;
         kernelResolvedLink = links;
         kernelStale = false;
+        ++kernelConsts;
     }
     if (r.colourConstant)
     {
@@ -725,6 +730,12 @@ void Rasterizer::Impl::SetupKernel()
     d.constSlots = r.constSlots.data();
     d.constValues = r.constValues.data();
     d.constCount = static_cast<std::uint32_t>(r.constSlots.size());
+    if (set != kernelConstsSet)
+    {
+        kernelConstsSet = set;
+        ++kernelConsts;
+    }
+    d.constsSerial = kernelConsts;
     d.inputSlots = r.inputSlots.data();
     d.inputCount = static_cast<std::uint32_t>(r.inputSlots.size());
     d.anyPerspective = false;

@@ -67,10 +67,13 @@ struct KernelDraw
 {
     const KernelOp* ops;
     std::uint32_t opCount;
-    // Slots holding values uniform over the draw, splatted once per call.
+    // Slots holding values uniform over the draw, splatted by the first prepare that sees
+    // this `constsSerial` (the caller changes it whenever these or the kernel set change);
+    // nothing else writes them.
     const std::uint16_t* constSlots;
     const float* constValues;
     std::uint32_t constCount;
+    std::uint64_t constsSerial; // never 0
     // Input j of the triangle (KernelTriangle::inputs[j]) goes to slot inputSlots[j].
     const std::uint16_t* inputSlots;
     std::uint32_t inputCount;
@@ -112,6 +115,12 @@ struct KernelTriangle
     // KernelSet::prepare fills the slots with what stays over the triangle (the draw's
     // constants, the inputs whose planes are constant) and lists the inputs that vary.
     void* values; // kKernelValueBytes
+    // The KernelDraw::constsSerial whose constants (and what follows from the ops alone) are
+    // in `values`; 0: none. Bit j of inputsReady: input j's slots hold the constant plane
+    // value whose bits are inputBits[j] (the last triangle's, kept while triangles agree).
+    std::uint64_t constsReady;
+    std::uint32_t inputsReady;
+    std::uint32_t inputBits[kMaxKernelInputs];
     std::uint8_t varying[kMaxKernelInputs];
     std::uint32_t varyingCount;
     // Chunks of this triangle's spans taken and not shaded yet (KernelSet::flush shades them,

@@ -711,3 +711,116 @@ TEST(Kernels, ProgramsWithMoreInputsThanAKernelTakesAreDrawnByTheGeneralPath)
     EXPECT_GT(drawn, kW * kH / 4);
     EXPECT_TRUE(results[0] == results[1]);
 }
+
+TEST(Kernels, OneRasterizerAcrossTargetsConstantsAndTrianglesDrawsAsAFreshOne)
+{
+    // A rasterizer keeps the kernel's constants, and the inputs a triangle holds constant, in
+    // its slots from one triangle and draw to the next: a changed constant row, another
+    // program, another kernel width (its slots laid out anew), the general path in between, or
+    // a triangle whose constant inputs differ from the last one's must all still be seen.
+    KernelTargetGuard guard;
+    const auto targets = Targets();
+    ASSERT_FALSE(targets.empty());
+    const auto vs = Program(kVertexProgram);
+    const auto sprite = Program(kSpriteProgram), flat = Program(kFlatProgram),
+               mixed = Program(kMixedProgram);
+    ASSERT_TRUE(vs && sprite && flat && mixed);
+    const raster::Program* programs[] = {sprite.get(), flat.get(), mixed.get()};
+    constexpr std::uint32_t kW = 64, kH = 48;
+    std::mt19937 rng(1414);
+    std::uniform_real_distribution<float> pos(-0.9f, 0.9f), val(-0.2f, 1.2f);
+    // Big, small and tiny triangles (the row walk, spans pair by pair, chunks shared between
+    // triangles); the inputs other than the position are the same at the three vertices,
+    // mostly equal to the last triangle's, sometimes new, sometimes varying.
+    constexpr int kTriangles = 90;
+    std::vector<float> vertices;
+    float held[8] = {0.25f, 0.5f, 0.75f, 1.0f, 0.5f, 0.25f, 1.0f, 0.75f};
+    for (int i = 0; i < kTriangles; ++i)
+    {
+        const float size = i % 3 == 0 ? 0.7f : i % 3 == 1 ? 0.15f : 0.04f;
+        const float cx = pos(rng), cy = pos(rng);
+        const int kind = i % 5; // 0, 1: as the last one; 2, 3: new; 4: varying
+        if (kind == 2 || kind == 3)
+            held[kind == 2 ? rng() % 8 : 0] = val(rng), held[rng() % 8] = val(rng);
+        const float corners[3][2] = {{0, 0}, {1, 0.2f}, {0.3f, 1}};
+        for (const auto& c : corners)
+        {
+            const float v[4] = {cx + c[0] * size, cy + c[1] * size, 0.5f, 1.0f};
+            vertices.insert(vertices.end(), v, v + 4);
+            for (float h : held)
+                vertices.push_back(kind == 4 ? h + val(rng) * 0.5f : h);
+        }
+    }
+    std::vector<std::uint8_t> texels(16 * 16 * 4), texels2(7 * 5 * 4);
+    for (auto& b : texels)
+        b = static_cast<std::uint8_t>(rng());
+    for (auto& b : texels2)
+        b = static_cast<std::uint8_t>(rng());
+    const float tints[2][8] = {{1, 1, 1, 1, 0.5f, 2, 0.75f, -0.25f},
+                               {0.8f, 0.6f, 0.4f, 0.7f, 1, 0, 0.5f, 1}};
+    raster::PipelineState s;
+    s.vertexProgram = vs.get();
+    s.inputElements[0] = {"POSITION", 0, raster::format::R32G32B32A32_FLOAT, 0, 0, false};
+    s.inputElements[1] = {"TEXCOORD", 0, raster::format::R32G32B32A32_FLOAT, 0, 16, false};
+    s.inputElements[2] = {"COLOR", 0, raster::format::R32G32B32A32_FLOAT, 0, 32, false};
+    s.inputElementCount = 3;
+    s.streams[0] = {reinterpret_cast<const std::uint8_t*>(vertices.data()), vertices.size() * 4, 48,
+                    0};
+    s.raster.cullMode = 1;
+    s.viewport = {0, 0, float(kW), float(kH), 0, 1};
+    s.ps.textures[0] = {texels.data(), 16, 16, 16 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.textures[1] = {texels2.data(), 7, 5, 7 * 4, raster::format::R8G8B8A8_UNORM};
+    s.ps.samplers[0].filter = s.ps.samplers[1].filter = 0x15;
+    s.ps.samplers[0].addressU = s.ps.samplers[0].addressV = 1;
+    s.ps.samplers[1].addressU = s.ps.samplers[1].addressV = 3;
+    s.blend = raster::BlendDesc{true, 5, 6, 1, 5, 6, 1, 0xF};
+    const auto draw = [&](raster::Rasterizer& r)
+    {
+        std::vector<std::uint8_t> target(kW * kH * 4);
+        for (std::size_t i = 0; i < target.size(); ++i)
+            target[i] = static_cast<std::uint8_t>(i * 5 + i / 11);
+        s.target = {target.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        for (std::uint32_t first = 0; first < 3 * kTriangles; first += 30)
+            r.Draw(s, raster::DrawCall{false, 30, first, 0});
+        return target;
+    };
+    // Program, tint, kernel target (an index into `targets`, -1: kernels off), in order.
+    struct Step
+    {
+        int program, tint, target;
+    };
+    const Step steps[] = {
+        {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 2}, {1, 1, 2},  {1, 0, 2}, {1, 0, 0},
+        {2, 0, 0}, {2, 1, 0}, {2, 1, 2}, {0, 1, 2}, {0, 1, -1}, {0, 1, 2}, {0, 0, 1},
+    };
+    raster::Rasterizer kept;
+    std::vector<std::vector<std::uint8_t>> results;
+    for (const Step& step : steps)
+    {
+        s.pixelProgram = programs[step.program];
+        s.ps.constantBuffers[4] = {reinterpret_cast<const std::uint8_t*>(tints[step.tint]), 32};
+        kernels::SetKernelTarget(kernels::KernelTarget::Off);
+        raster::Rasterizer fresh;
+        const auto expected = draw(fresh);
+        const kernels::KernelTarget t =
+            step.target < 0 ? kernels::KernelTarget::Off
+                            : targets[static_cast<std::size_t>(step.target) % targets.size()];
+        kernels::SetKernelTarget(t);
+        const std::uint64_t before = kernels::KernelDrawCount();
+        const auto got = draw(kept);
+        EXPECT_EQ(kernels::KernelDrawCount() > before, step.target >= 0);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            differ += got[i] != expected[i];
+        EXPECT_EQ(differ, 0u) << "step " << (&step - steps) << " program " << step.program
+                              << " tint " << step.tint << " target "
+                              << (step.target < 0 ? "off" : kernels::KernelsFor(t)->name);
+        results.push_back(expected);
+    }
+    // The steps draw something, and the tints and programs tell apart.
+    EXPECT_FALSE(results[0] == results[2]);
+    EXPECT_FALSE(results[3] == results[4]);
+    EXPECT_FALSE(results[4] == results[5]);
+    EXPECT_FALSE(results[6] == results[7]);
+    EXPECT_FALSE(results[7] == results[8]);
+}

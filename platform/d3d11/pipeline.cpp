@@ -642,27 +642,42 @@ void DeviceContext::Record(const raster::DrawCall& call, std::uint32_t parts, bo
     }
     // The constant buffers' contents as this draw sees them: copied when they changed. Only
     // the bound slots are visited; the views of slots unbound since the last draw are cleared.
+    // A stage whose views all stay tells the list so, which then shares its last copy of them.
+    std::uint32_t same = 3;
     for (int stage = 0; stage < 2; ++stage)
     {
         const d3d11::StageBindings& from = stage == 0 ? state.vs : state.ps;
         const std::uint32_t bound = c.boundConstants[stage];
-        for (std::uint32_t gone = c.viewed[stage] & ~bound; gone; gone &= gone - 1)
-            c.views[stage][std::countr_zero(gone)] = raster::ConstantBufferView{};
-        c.viewed[stage] = bound;
+        raster::ConstantBufferView* views = c.views[stage];
+        DrawCache::Kept* kept = c.kept[stage];
+        if (c.viewed[stage] != bound)
+        {
+            for (std::uint32_t gone = c.viewed[stage] & ~bound; gone; gone &= gone - 1)
+                views[std::countr_zero(gone)] = raster::ConstantBufferView{};
+            // A slot bound again shows its kept copy; the loop below renews it if stale.
+            for (std::uint32_t fresh = bound & ~c.viewed[stage]; fresh; fresh &= fresh - 1)
+                views[std::countr_zero(fresh)] = kept[std::countr_zero(fresh)].view;
+            c.viewed[stage] = bound;
+            same &= ~(1u << stage);
+        }
         for (std::uint32_t m = bound; m; m &= m - 1)
         {
             const int i = std::countr_zero(m);
             const Buffer* b = from.constantBuffers[i].Get();
-            DrawCache::Kept& k = c.kept[stage][i];
+            DrawCache::Kept& k = kept[i];
             if (k.buffer != b || k.contents != b->contents)
+            {
                 k = DrawCache::Kept{
                     b, b->contents,
                     raster::ConstantBufferView{list.Keep(b->bytes.data(), b->bytes.size()),
                                                b->bytes.size()}};
-            c.views[stage][i] = k.view;
+                views[i] = k.view;
+                same &= ~(1u << stage);
+            }
         }
     }
-    list.Add(c.views[0], c.views[1], call);
+    list.Add(c.views[0], static_cast<std::uint32_t>(std::bit_width(c.viewed[0])), c.views[1],
+             static_cast<std::uint32_t>(std::bit_width(c.viewed[1])), same, call);
     if (list.Size() == 0)
         EndPending(); // executed already (a large draw, or a long list)
 }

@@ -543,9 +543,20 @@ std::size_t DrawList::Size() const
 void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
                    const DrawCall& call)
 {
+    Add(vsConstants, kConstantViews, psConstants, kConstantViews, 0, call);
+}
+
+void DrawList::Add(const ConstantBufferView* vsConstants, std::uint32_t vsCount,
+                   const ConstantBufferView* psConstants, std::uint32_t psCount, std::uint32_t same,
+                   const DrawCall& call)
+{
     Impl& m = *impl_;
     if (!m.state || call.count == 0)
+    {
+        // Unrecorded: the next call's views are not those of the last recorded draw.
+        m.lastVs = m.lastPs = nullptr;
         return;
+    }
     const PipelineState& s = *m.state;
     if (call.count > kMaxDeferredVertices)
     {
@@ -564,13 +575,22 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
     const std::uint32_t h = std::max(s.target.data ? s.target.height : 0u,
                                      s.depthTarget.data ? s.depthTarget.height : 0u);
     if (!m.Join(s.target.data, s.depthTarget.data, w, h))
-        return; // cannot happen: SetState executed the list
-    // The views up to the last bound one are kept; consecutive draws often see the same
-    // constants, and then share them.
-    const auto keepViews = [&](const ConstantBufferView* given, const ConstantBufferView*& last,
-                               std::uint8_t& lastCount, std::uint8_t& count)
     {
-        count = kConstantViews;
+        m.lastVs = m.lastPs = nullptr;
+        return; // cannot happen: SetState executed the list
+    }
+    // The views up to the last bound one are kept; consecutive draws often see the same
+    // constants, and then share them (the caller may say so, or they are compared).
+    const auto keepViews = [&](const ConstantBufferView* given, std::uint32_t bound, bool unchanged,
+                               const ConstantBufferView*& last, std::uint8_t& lastCount,
+                               std::uint8_t& count)
+    {
+        if (unchanged && last)
+        {
+            count = lastCount;
+            return last;
+        }
+        count = static_cast<std::uint8_t>(std::min<std::size_t>(bound, kConstantViews));
         while (count > 0 && !given[count - 1].data)
             --count;
         const std::size_t bytes = sizeof(ConstantBufferView) * count;
@@ -583,15 +603,16 @@ void DrawList::Add(const ConstantBufferView* vsConstants, const ConstantBufferVi
         }
         return last;
     };
-    DeferredDraw d;
-    d.state = m.state;
-    d.stateSerial = m.stateSerial;
-    d.vsConstants = keepViews(vsConstants, m.lastVs, m.lastVsCount, d.vsCount);
-    d.psConstants = keepViews(psConstants, m.lastPs, m.lastPsCount, d.psCount);
-    d.call = call;
     if (m.rec->draws.capacity() == 0)
         m.rec->draws.reserve(kReservedDraws);
-    m.rec->draws.push_back(d);
+    DeferredDraw& d = m.rec->draws.emplace_back();
+    d.state = m.state;
+    d.stateSerial = m.stateSerial;
+    d.vsConstants =
+        keepViews(vsConstants, vsCount, (same & 1) != 0, m.lastVs, m.lastVsCount, d.vsCount);
+    d.psConstants =
+        keepViews(psConstants, psCount, (same & 2) != 0, m.lastPs, m.lastPsCount, d.psCount);
+    d.call = call;
     if (m.rec->draws.size() >= kMaxDeferredDraws)
         Execute();
     else

@@ -581,6 +581,61 @@ TEST_F(Deferred, EveryStateChangeBetweenRecordedDrawsReachesItsDraws)
     EXPECT_TRUE(frames[2] == frames[0]) << most << " threads";
 }
 
+TEST_F(Deferred, DrawsAfterEmptyDrawsAndRebindsSeeTheConstantsBoundAtTheirCall)
+{
+    // The recording shares a stage's constant views with the draw before when nothing about
+    // them changed. A draw of nothing in between, or a slot unbound for it and bound again
+    // to the same buffer, must not leave later draws with the views of an earlier one.
+    if (OnGl())
+        GTEST_SKIP() << "the draw list is the software rasterizer's";
+    const float otherTint[4] = {0.9f, 0.2f, 0.6f, 0.8f};
+    Ptr<ID3D11Buffer> tint2(MakeBuffer(sizeof otherTint, D3D11_BIND_CONSTANT_BUFFER, otherTint));
+    ID3D11Buffer* const none = nullptr;
+    using Gap = std::function<void()>;
+    const Gap gaps[] = {
+        [&] { context->DrawIndexed(0, 0, 0); },
+        [&]
+        {
+            context->PSSetConstantBuffers(0, 1, &tint2.p);
+            context->DrawIndexed(0, 0, 0);
+        },
+        [&]
+        {
+            context->PSSetConstantBuffers(0, 1, &none);
+            context->DrawIndexed(0, 0, 0);
+            context->PSSetConstantBuffers(0, 1, &tint.p);
+        },
+        [&]
+        {
+            context->PSSetConstantBuffers(0, 1, &none);
+            DrawSprite(99, false);
+            context->PSSetConstantBuffers(0, 1, &tint.p);
+        },
+    };
+    const auto frame = [&](std::uint32_t wanted)
+    {
+        t::SetRasterThreads(wanted);
+        BindAll(0);
+        const float grey[4] = {0.3f, 0.35f, 0.4f, 1.0f};
+        context->ClearRenderTargetView(rtvs[0], grey);
+        int k = 0;
+        for (const Gap& gap : gaps)
+            for (bool ownTint : {true, false}) // the frame's first draw sets the tint
+            {
+                DrawSprite(k++, ownTint);
+                gap();
+                for (int i = 0; i < 3; ++i)
+                    DrawSprite(k++, false);
+                context->PSSetConstantBuffers(0, 1, &tint.p);
+            }
+        return ReadBack(targets[0]);
+    };
+    const Frame expected = frame(1);
+    const std::uint32_t most = t::SetRasterThreads(~0u);
+    for (std::uint32_t threads : {2u, most})
+        EXPECT_TRUE(frame(threads) == expected) << threads << " threads";
+}
+
 TEST_F(Deferred, AnUpdateWithTheBytesABufferHoldsLeavesItsDrawsPending)
 {
     // The draws read the vertex buffer where it is: an update that leaves its bytes as they are

@@ -268,6 +268,66 @@ TEST(DrawLists, StatesWithOtherTargetsExecuteWhatCameBefore)
     EXPECT_FALSE(a == std::vector<std::uint8_t>(kW * kH * 4, 90));
 }
 
+TEST(DrawLists, ViewsMarkedAsThePreviousCallsAreThoseOfThatCall)
+{
+    // A caller that tracks its views marks a stage as holding the previous call's: when that
+    // call recorded nothing (no vertices, or no state), the list must take the views given,
+    // not those of the last draw it recorded.
+    Scene sc = MakeScene();
+    raster::PipelineState s = sc.state;
+    s.topology = 4;
+    s.blend = {true, 5, 6, 1, 5, 6, 1, 0xF};
+    const float moveA[4] = {0, 0, 0, 0}, moveB[4] = {0.3f, -0.2f, 0, 0};
+    const float tintA[4] = {1, 1, 1, 1}, tintB[4] = {0.4f, 0.9f, 0.2f, 0.7f};
+    const raster::DrawCall first{false, 30, 0, 0}, nothing{false, 0, 0, 0}, next{false, 30, 30, 0};
+    struct Gap
+    {
+        const char* name;
+        bool stateless; // the list executed and its state not given again before the gap
+    };
+    const Gap gaps[] = {{"a draw of no vertices", false}, {"a draw without a state", true}};
+    raster::SetMaxThreads(~0u);
+    for (const Gap& gap : gaps)
+    {
+        // The first draw sees A; the gap's call and the last draw see B.
+        std::vector<std::uint8_t> expected(kW * kH * 4, 90), other = expected, got = expected;
+        raster::Rasterizer r;
+        const auto sequential =
+            [&](std::vector<std::uint8_t>& into, const float* move, const float* tint)
+        {
+            s.target = {into.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+            s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(moveA), 16};
+            s.ps.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(tintA), 16};
+            r.Draw(s, first);
+            s.vs.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(move), 16};
+            s.ps.constantBuffers[0] = {reinterpret_cast<const std::uint8_t*>(tint), 16};
+            r.Draw(s, next);
+        };
+        sequential(expected, moveB, tintB);
+        sequential(other, moveA, tintA); // what stale views would give
+        ASSERT_FALSE(expected == other) << gap.name;
+
+        s.target = {got.data(), kW, kH, kW * 4, raster::format::R8G8B8A8_UNORM};
+        raster::DrawList list;
+        raster::ConstantBufferView vsc[platform::shader::kMaxConstantBuffers] = {};
+        raster::ConstantBufferView psc[platform::shader::kMaxConstantBuffers] = {};
+        list.SetState(s);
+        vsc[0] = {list.Keep(moveA, 16), 16};
+        psc[0] = {list.Keep(tintA, 16), 16};
+        list.Add(vsc, 1, psc, 1, 0, first);
+        if (gap.stateless)
+            list.Execute();
+        vsc[0] = {list.Keep(moveB, 16), 16};
+        psc[0] = {list.Keep(tintB, 16), 16};
+        list.Add(vsc, 1, psc, 1, 0, gap.stateless ? next : nothing);
+        if (gap.stateless)
+            list.SetState(s);
+        list.Add(vsc, 1, psc, 1, 3, next);
+        list.Execute();
+        EXPECT_TRUE(got == expected) << gap.name;
+    }
+}
+
 TEST(DrawLists, LongListsExecuteInBatchesWhileRecordingGoesOn)
 {
     // Some 5700 draws: batches of them are drawn on the driver thread while the next are

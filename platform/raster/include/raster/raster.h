@@ -278,6 +278,12 @@ public:
     // views for each stage, copied).
     void Add(const ConstantBufferView* vsConstants, const ConstantBufferView* psConstants,
              const DrawCall& call);
+    // The same for a caller that tracks its views: none past the first `vsCount` / `psCount`
+    // is bound, and the stages marked in `same` (bit 0 vertex, bit 1 pixel) hold the views of
+    // the previous call, whose copies the list then shares without comparing them again.
+    void Add(const ConstantBufferView* vsConstants, std::uint32_t vsCount,
+             const ConstantBufferView* psConstants, std::uint32_t psCount, std::uint32_t same,
+             const DrawCall& call);
     // Sets every 32-bit texel of `target` (a colour target, or with `depth` a depth target)
     // to `value`, in order with the draws (a clear).
     void AddFill(const RenderTarget& target, bool depth, std::uint32_t value);

@@ -18,17 +18,18 @@
 namespace platform::raster
 {
 
-void* Arena::Alloc(std::size_t bytes)
+void* Arena::AllocFromBlocks(std::size_t bytes)
 {
-    bytes = (bytes + 31) & ~std::size_t{31};
     for (; current_ < blocks_.size(); ++current_, used_ = 0)
         if (used_ + bytes <= blocks_[current_].size)
         {
             std::uint8_t* base = blocks_[current_].bytes.get();
             // Blocks are over-allocated by 32 bytes so their start can be aligned.
             base += (32 - reinterpret_cast<std::uintptr_t>(base) % 32) % 32;
-            void* p = base + used_;
+            std::uint8_t* p = base + used_;
             used_ += bytes;
+            next_ = p + bytes;
+            room_ = blocks_[current_].size - used_;
             return p;
         }
     // Each block at least as large as all before it: a growing frame allocates a few times
@@ -40,13 +41,15 @@ void* Arena::Alloc(std::size_t bytes)
     blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size + 32]), size});
     current_ = blocks_.size() - 1;
     used_ = 0;
-    return Alloc(bytes);
+    return AllocFromBlocks(bytes);
 }
 
 void Arena::Reset()
 {
     current_ = 0;
     used_ = 0;
+    next_ = nullptr;
+    room_ = 0;
 }
 
 std::size_t Arena::Used() const

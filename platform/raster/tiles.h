@@ -32,7 +32,18 @@ struct TileBox
 class Arena
 {
 public:
-    void* Alloc(std::size_t bytes); // aligned to 32 bytes
+    // Aligned to 32 bytes. Inline: a recorded draw takes a piece or two.
+    void* Alloc(std::size_t bytes)
+    {
+        bytes = (bytes + 31) & ~std::size_t{31};
+        if (bytes > room_)
+            return AllocFromBlocks(bytes);
+        void* p = next_;
+        next_ += bytes;
+        room_ -= bytes;
+        used_ += bytes;
+        return p;
+    }
     void Reset();
     // The bytes handed out since the last Reset (with the ends of blocks left unused), and room
     // for at least `bytes` in all (another block when the blocks hold less).
@@ -45,8 +56,12 @@ private:
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t size = 0;
     };
+    void* AllocFromBlocks(std::size_t bytes); // bytes: a multiple of 32
     std::vector<Block> blocks_;
     std::size_t current_ = 0, used_ = 0;
+    // The rest of the current block (none after Reset: the next piece finds its block).
+    std::uint8_t* next_ = nullptr;
+    std::size_t room_ = 0;
 };
 
 // One recorded draw.

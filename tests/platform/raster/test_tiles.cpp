@@ -1,6 +1,7 @@
 // Deferred draw lists executed over tiles on every thread count, against the same draws drawn
 // one after the other on one thread.
 #include "raster/raster.h"
+#include "tiles.h"
 #include "program_support.h"
 #include "shader/bytecode.h"
 
@@ -266,6 +267,62 @@ TEST(DrawLists, StatesWithOtherTargetsExecuteWhatCameBefore)
     EXPECT_TRUE(a1 == a);
     EXPECT_TRUE(b1 == b);
     EXPECT_FALSE(a == std::vector<std::uint8_t>(kW * kH * 4, 90));
+}
+
+TEST(Arena, PiecesAreAlignedDisjointAndHandedOutAgainAfterAReset)
+{
+    // Pieces of every size, some larger than a block's rest (another block) or than a whole
+    // block, and pieces after a Reserve: each aligned, none overlapping another, each keeping
+    // what was written to it; after a Reset the same sequence gets the same memory again.
+    struct Round
+    {
+        const char* name;
+        std::vector<std::size_t> sizes;
+        std::size_t reserveAt; // Reserve more before this piece
+    };
+    const Round rounds[] = {
+        {"small pieces", {1, 31, 32, 33, 0, 64, 100, 7}, 99},
+        {"filling a block", {(1u << 20) - 64, 40, 64, 3}, 99},
+        {"a piece beyond a block", {16, (3u << 20) + 5, 16, 1u << 20}, 1},
+        {"after a reserve", {48, 48, 48, 48}, 2},
+    };
+    for (const Round& round : rounds)
+    {
+        raster::Arena arena;
+        std::vector<std::uint8_t*> first;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            std::vector<std::pair<std::uint8_t*, std::size_t>> pieces;
+            for (std::size_t i = 0; i < round.sizes.size(); ++i)
+            {
+                if (i == round.reserveAt)
+                    arena.Reserve(arena.Used() + (4u << 20));
+                const std::size_t n = round.sizes[i];
+                auto* p = static_cast<std::uint8_t*>(arena.Alloc(n));
+                ASSERT_NE(p, nullptr) << round.name;
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 32, 0u) << round.name;
+                std::memset(p, static_cast<int>(i + 1), n);
+                pieces.emplace_back(p, n);
+                if (pass == 0)
+                    first.push_back(p);
+                else
+                    EXPECT_EQ(p, first[i]) << round.name << ", piece " << i;
+            }
+            for (std::size_t i = 0; i < pieces.size(); ++i)
+            {
+                const auto [p, n] = pieces[i];
+                for (std::size_t b = 0; b < n; ++b)
+                    ASSERT_EQ(p[b], static_cast<std::uint8_t>(i + 1))
+                        << round.name << ", piece " << i << " byte " << b;
+            }
+            std::size_t total = 0;
+            for (std::size_t n : round.sizes)
+                total += (n + 31) / 32 * 32;
+            EXPECT_GE(arena.Used(), total) << round.name;
+            arena.Reset();
+            EXPECT_EQ(arena.Used(), 0u) << round.name;
+        }
+    }
 }
 
 TEST(DrawLists, ViewsMarkedAsThePreviousCallsAreThoseOfThatCall)

@@ -585,9 +585,11 @@ TEST_F(Deferred, DrawsAfterEmptyDrawsAndRebindsSeeTheConstantsBoundAtTheirCall)
 {
     // The recording shares a stage's constant views with the draw before when nothing about
     // them changed. A draw of nothing in between, or a slot unbound for it and bound again
-    // to the same buffer, must not leave later draws with the views of an earlier one.
-    if (OnGl())
-        GTEST_SKIP() << "the draw list is the software rasterizer's";
+    // to the same buffer, must not leave later draws with the views of an earlier one. On the
+    // GL executor the sprites lie on quarter pixels and the frame is compared with the
+    // software device's.
+    const bool gl = OnGl();
+    quarterPixels = gl;
     const float otherTint[4] = {0.9f, 0.2f, 0.6f, 0.8f};
     Ptr<ID3D11Buffer> tint2(MakeBuffer(sizeof otherTint, D3D11_BIND_CONSTANT_BUFFER, otherTint));
     ID3D11Buffer* const none = nullptr;
@@ -631,6 +633,16 @@ TEST_F(Deferred, DrawsAfterEmptyDrawsAndRebindsSeeTheConstantsBoundAtTheirCall)
         return ReadBack(targets[0]);
     };
     const Frame expected = frame(1);
+    if (gl)
+    {
+        // The GL executor keeps no list: its frame must be the software device's.
+        tint2.Reset();
+        Rebuild("software");
+        tint2.p = MakeBuffer(sizeof otherTint, D3D11_BIND_CONSTANT_BUFFER, otherTint);
+        const Frame soft = frame(1);
+        EXPECT_LE(MaxDifference(expected, soft), kGlTolerance);
+        return;
+    }
     const std::uint32_t most = t::SetRasterThreads(~0u);
     for (std::uint32_t threads : {2u, most})
         EXPECT_TRUE(frame(threads) == expected) << threads << " threads";

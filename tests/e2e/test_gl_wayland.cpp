@@ -14,6 +14,8 @@
 
 #include "wayland_session.h"
 
+#include "flip_chain_desc.h"
+
 #include <gtest/gtest.h>
 // After the test framework: Xlib defines short macro names such as None and Bool.
 #include <X11/Xlib.h>
@@ -85,19 +87,7 @@ TEST(GlWayland, FramesGoStraightToAWaylandWindow)
         [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &debugText);
     setenv("VEKO_DEVICE", "opengl", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    DXGI_SWAP_CHAIN_DESC sd{};
-    sd.BufferDesc = {kWidth,
-                     kHeight,
-                     {60, 1},
-                     DXGI_FORMAT_R8G8B8A8_UNORM,
-                     DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
-                     DXGI_MODE_SCALING_UNSPECIFIED};
-    sd.SampleDesc = {1, 0};
-    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    sd.BufferCount = 2;
-    sd.OutputWindow = hwnd;
-    sd.Windowed = TRUE;
-    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    DXGI_SWAP_CHAIN_DESC sd = testsupport::FlipChainDesc(hwnd, kWidth, kHeight);
     IDXGISwapChain* chain = nullptr;
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;

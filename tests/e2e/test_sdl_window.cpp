@@ -15,6 +15,8 @@
 #include "shader/bytecode.h"
 #include "xvfb_server.h"
 
+#include "flip_chain_desc.h"
+
 #include <gtest/gtest.h>
 #if E2E_WITH_PNG
 #include <png.h>
@@ -406,19 +408,7 @@ void SdlWindow::ShowGlFrames(bool windowSurface)
     std::string debugText;
     const int listener = platform::AddDebugListener(
         [](const char* text, void* user) { *static_cast<std::string*>(user) += text; }, &debugText);
-    DXGI_SWAP_CHAIN_DESC sd{};
-    sd.BufferDesc = {UINT(kWidth),
-                     UINT(kHeight),
-                     {60, 1},
-                     DXGI_FORMAT_R8G8B8A8_UNORM,
-                     DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
-                     DXGI_MODE_SCALING_UNSPECIFIED};
-    sd.SampleDesc = {1, 0};
-    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    sd.BufferCount = 2;
-    sd.OutputWindow = hwnd;
-    sd.Windowed = TRUE;
-    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    DXGI_SWAP_CHAIN_DESC sd = testsupport::FlipChainDesc(hwnd, UINT(kWidth), UINT(kHeight));
     IDXGISwapChain* chain = nullptr;
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;

@@ -17,6 +17,8 @@
 
 #include "wayland_session.h"
 
+#include "flip_chain_desc.h"
+
 #include <gtest/gtest.h>
 #if E2E_WITH_EGL
 #include <EGL/egl.h>
@@ -221,19 +223,7 @@ TEST_P(WaylandReadBack, FrameThroughTheWindowLayerReachesTheCompositor)
 
     IDXGIFactory* factory = nullptr;
     ASSERT_EQ(CreateDXGIFactory(IID_IDXGIFactory, reinterpret_cast<void**>(&factory)), S_OK);
-    DXGI_SWAP_CHAIN_DESC sd{};
-    sd.BufferDesc = {kWidth,
-                     kHeight,
-                     {60, 1},
-                     DXGI_FORMAT_R8G8B8A8_UNORM,
-                     DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED,
-                     DXGI_MODE_SCALING_UNSPECIFIED};
-    sd.SampleDesc = {1, 0};
-    sd.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
-    sd.BufferCount = 2;
-    sd.OutputWindow = hwnd;
-    sd.Windowed = TRUE;
-    sd.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    DXGI_SWAP_CHAIN_DESC sd = testsupport::FlipChainDesc(hwnd, kWidth, kHeight);
     IDXGISwapChain* chain = nullptr;
     ASSERT_EQ(factory->CreateSwapChain(device, &sd, &chain), S_OK);
 

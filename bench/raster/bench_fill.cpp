@@ -212,6 +212,24 @@ void PlaceTurned(Scene& scene, const std::array<float, 3>& p, float size = 32.0f
     scene.world[13] = p[1] - 0.5f * (s + c);
 }
 
+// The timed loop of the turned-sprite frames: every sprite of MakeTurnedPlaces placed at `size`
+// pixels and drawn on its own. Returns the sprites a frame.
+std::size_t DrawTurnedFrames(benchmark::State& st, Scene& scene, float size = 32.0f)
+{
+    const TurnedPlaces places = MakeTurnedPlaces();
+    for (auto _ : st)
+    {
+        for (const auto& p : places)
+        {
+            PlaceTurned(scene, p, size);
+            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
+        }
+        benchmark::DoNotOptimize(scene.target.data());
+        benchmark::ClobberMemory();
+    }
+    return places.size();
+}
+
 // The engine's typical frame: 1000 textured, alpha-blended 32 x 32 sprites at random places,
 // each turned by its own angle, one draw each. Argument: the threads a draw may use.
 void BM_TurnedSprites32(benchmark::State& st)
@@ -219,17 +237,7 @@ void BM_TurnedSprites32(benchmark::State& st)
     raster::SetMaxThreads(static_cast<std::uint32_t>(st.range(0)));
     st.counters["threads"] = raster::MaxThreads();
     Scene scene(true, 0x15, 32);
-    const TurnedPlaces places = MakeTurnedPlaces();
-    for (auto _ : st)
-    {
-        for (const auto& p : places)
-        {
-            PlaceTurned(scene, p);
-            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
-        }
-        benchmark::DoNotOptimize(scene.target.data());
-        benchmark::ClobberMemory();
-    }
+    DrawTurnedFrames(st, scene);
 }
 
 // The same frame with the texture of the side-by-side scene and the engine's sprites, 32 x 32
@@ -238,17 +246,7 @@ void BM_TurnedSprites32SmallTexture(benchmark::State& st)
 {
     raster::SetMaxThreads(1);
     Scene scene(true, 0x15, 32, 32);
-    const TurnedPlaces places = MakeTurnedPlaces();
-    for (auto _ : st)
-    {
-        for (const auto& p : places)
-        {
-            PlaceTurned(scene, p);
-            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
-        }
-        benchmark::DoNotOptimize(scene.target.data());
-        benchmark::ClobberMemory();
-    }
+    DrawTurnedFrames(st, scene);
 }
 
 // The side-by-side scene's texture, 32 x 32 texels: a soft-edged disc with two ears and clear
@@ -284,17 +282,7 @@ void BM_TurnedSprites32Disc(benchmark::State& st)
     Scene scene(true, 0x15, 32, 32);
     MakeDiscTexels(scene.texels);
     scene.state.ps.textures[0].data = scene.texels.data();
-    const TurnedPlaces places = MakeTurnedPlaces();
-    for (auto _ : st)
-    {
-        for (const auto& p : places)
-        {
-            PlaceTurned(scene, p);
-            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
-        }
-        benchmark::DoNotOptimize(scene.target.data());
-        benchmark::ClobberMemory();
-    }
+    DrawTurnedFrames(st, scene);
 }
 
 // The per-draw cost of tiny sprites: the frame above with sprites of 4 x 4 pixels (2 to 6
@@ -303,18 +291,8 @@ void BM_TinySprites(benchmark::State& st)
 {
     raster::SetMaxThreads(1);
     Scene scene(true, 0x15, 32);
-    const TurnedPlaces places = MakeTurnedPlaces();
-    for (auto _ : st)
-    {
-        for (const auto& p : places)
-        {
-            PlaceTurned(scene, p, 4.0f);
-            scene.rasterizer.Draw(scene.state, raster::DrawCall{true, 6, 0, 0});
-        }
-        benchmark::DoNotOptimize(scene.target.data());
-        benchmark::ClobberMemory();
-    }
-    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * places.size()));
+    const std::size_t sprites = DrawTurnedFrames(st, scene, 4.0f);
+    st.SetItemsProcessed(static_cast<std::int64_t>(st.iterations() * sprites));
 }
 
 // The same frame recorded into a draw list and executed over tiles (what the device does with

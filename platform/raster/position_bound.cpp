@@ -302,6 +302,16 @@ inline std::uint32_t ReadIndex(const std::uint8_t* data, std::uint64_t end, std:
     return index;
 }
 
+// A term's coefficients: the kept uniform values when the draw has them, else lane 0 of the
+// frame's register.
+inline __m128 CoefOf(const Program::Impl& p, const Reg* frame, const float* values, const Term& t)
+{
+    if (values)
+        return _mm_load_ps(values + std::size_t{t.coefReg - p.constBase} * 4);
+    const Reg& r = frame[t.coefReg];
+    return _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
+}
+
 std::atomic<bool> gPositionBounds{true};
 thread_local std::uint64_t tBoundRejected = 0;
 
@@ -361,14 +371,7 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         __m128 at = _mm_setzero_ps();
         for (const Term& t : form.terms[0])
         {
-            __m128 coef;
-            if (values)
-                coef = _mm_load_ps(values + std::size_t{t.coefReg - p.constBase} * 4);
-            else
-            {
-                const Reg& r = frame[t.coefReg];
-                coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
-            }
+            __m128 coef = CoefOf(p, frame, values, t);
             if (t.negated)
                 coef = _mm_xor_ps(coef, signs);
             at = _mm_add_ps(
@@ -474,14 +477,7 @@ bool Outside(const Program::Impl& p, const Reg* frame, const float* values, cons
         __m128 coefFine = _mm_castsi128_ps(_mm_set1_epi32(-1));
         for (const Term& t : terms)
         {
-            __m128 coef;
-            if (values)
-                coef = _mm_load_ps(values + std::size_t{t.coefReg - p.constBase} * 4);
-            else
-            {
-                const Reg& r = frame[t.coefReg];
-                coef = _mm_setr_ps(r.c[0][0], r.c[1][0], r.c[2][0], r.c[3][0]);
-            }
+            __m128 coef = CoefOf(p, frame, values, t);
             coefFine = _mm_and_ps(coefFine, _mm_cmple_ps(_mm_andnot_ps(signs, coef), largest));
             if (t.negated)
                 coef = _mm_xor_ps(coef, signs);

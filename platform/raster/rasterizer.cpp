@@ -147,26 +147,28 @@ const vf kLaneY = {0, 0, 0, 0, 1, 1, 1, 1};
 const vi kLaneXi = {0, 1, 2, 3, 0, 1, 2, 3};
 const vi kLaneIndex = {0, 1, 2, 3, 4, 5, 6, 7};
 
+// A register's 8 lanes folded by AND (kAnd) or by OR.
+template <bool kAnd>
+inline unsigned LanesFold(vi v)
+{
+    const auto op = [](__m128i a, __m128i b)
+    { return kAnd ? _mm_and_si128(a, b) : _mm_or_si128(a, b); };
+    __m128i lo, hi;
+    std::memcpy(&lo, &v, 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
+    __m128i a = op(lo, hi);
+    a = op(a, _mm_shuffle_epi32(a, 0x4E));
+    a = op(a, _mm_shuffle_epi32(a, 0xB1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(a));
+}
 // The AND and the OR of a register's 8 lanes.
 inline unsigned LanesAnd(vi v)
 {
-    __m128i lo, hi;
-    std::memcpy(&lo, &v, 16);
-    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
-    __m128i a = _mm_and_si128(lo, hi);
-    a = _mm_and_si128(a, _mm_shuffle_epi32(a, 0x4E));
-    a = _mm_and_si128(a, _mm_shuffle_epi32(a, 0xB1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(a));
+    return LanesFold<true>(v);
 }
 inline unsigned LanesOr(vi v)
 {
-    __m128i lo, hi;
-    std::memcpy(&lo, &v, 16);
-    std::memcpy(&hi, reinterpret_cast<const char*>(&v) + 16, 16);
-    __m128i a = _mm_or_si128(lo, hi);
-    a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0x4E));
-    a = _mm_or_si128(a, _mm_shuffle_epi32(a, 0xB1));
-    return static_cast<unsigned>(_mm_cvtsi128_si32(a));
+    return LanesFold<false>(v);
 }
 
 // A vertex after the vertex program: its output registers, four floats each.

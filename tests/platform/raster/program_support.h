@@ -2,6 +2,7 @@
 // source, a float's bits, and random texture coordinates that hit the edge cases.
 #pragma once
 
+#include "colour_programs.h"
 #include "raster/raster.h"
 #include "shader/bytecode.h"
 

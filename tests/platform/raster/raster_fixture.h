@@ -3,6 +3,7 @@
 #pragma once
 
 #include "../com_ptr.h"
+#include "colour_programs.h"
 #include "platform/d3d11_testing.h"
 #include "shader/bytecode.h"
 #include "winapi/d3d11.h"
@@ -35,24 +36,6 @@ struct Vertex
     float x, y, z, w;
     float r, g, b, a;
 };
-
-// Passes POSITION to SV_Position and COLOR through.
-inline const char* kPassVs = R"(vs_4_0
-input POSITION 0 v0 xyzw float
-input COLOR 0 v1 xyzw float
-output SV_Position 0 o0 xyzw float position
-output COLOR 0 o1 xyzw float
-mov o0, v0
-mov o1, v1
-)";
-
-// Writes the interpolated COLOR.
-inline const char* kColourPs = R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)";
 
 class RasterTest : public ::testing::Test
 {

@@ -16,6 +16,8 @@ namespace raster = platform::raster;
 using raster::vf;
 using rastertest::Bits;
 using rastertest::Coordinate;
+using rastertest::kColourPs;
+using rastertest::kPassVs;
 using rastertest::Program;
 
 TEST(FastPaths, SamplingMatchesTheGeneralSamplerBitForBit)
@@ -755,12 +757,7 @@ add o0, v0, cb0[0]
 add r0, cb0[3], cb0[20]
 mov o1, r0
 )");
-    const auto ps = Program(R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)");
+    const auto ps = Program(kColourPs);
     ASSERT_TRUE(vs && ps);
     constexpr std::uint32_t kW = 16, kH = 12;
     const float quad[] = {-0.5f, -0.5f, 0, 1, 0.5f, -0.5f, 0, 1, -0.5f, 0.5f, 0, 1};
@@ -835,12 +832,7 @@ output COLOR 0 o1 xyzw float
 mov o0, v0
 mov o1, v1
 )");
-    const auto ps = Program(R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)");
+    const auto ps = Program(kColourPs);
     ASSERT_TRUE(vs && ps);
     constexpr std::uint32_t kW = 4, kH = 4;
     const float triangle[] = {-1, -1, 0, 1, -1, 3, 0, 1, 3, -1, 0, 1};
@@ -892,20 +884,8 @@ TEST(FastPaths, IndicesReadTheirBufferAndZerosPastItsEnd)
     // i + start of the buffer (from its offset), or 0 where that index does not lie wholly
     // inside the buffer, plus the base vertex; 16- and 32-bit indices, groups of lanes wholly
     // inside the buffer, cut by its end and wholly past it.
-    const auto vs = Program(R"(vs_4_0
-input POSITION 0 v0 xyzw float
-input COLOR 0 v1 xyzw float
-output SV_Position 0 o0 xyzw float position
-output COLOR 0 o1 xyzw float
-mov o0, v0
-mov o1, v1
-)");
-    const auto ps = Program(R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)");
+    const auto vs = Program(kPassVs);
+    const auto ps = Program(kColourPs);
     ASSERT_TRUE(vs && ps);
     constexpr std::uint32_t kW = 24, kH = 24, kVertices = 12;
     std::mt19937 rng(99);

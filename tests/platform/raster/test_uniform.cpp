@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace raster = platform::raster;
+using rastertest::kColourPs;
 using rastertest::Program;
 
 namespace
@@ -188,12 +189,7 @@ add o0, r1, cb0[3]
 mul r2, cb1[3], cb1[3]
 mul o1, r2, v0.wwww
 )");
-    const auto ps = Program(R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)");
+    const auto ps = Program(kColourPs);
     ASSERT_TRUE(vs && ps);
     ASSERT_FALSE(vs->impl().uniformCode.empty());
     constexpr std::uint32_t kW = 64, kH = 48;
@@ -362,12 +358,7 @@ mov o1, cb0[3]
     const auto vs = Program(kVs);
     const auto swapped = Program(
         std::string(kVs).replace(std::string(kVs).find("cb0[2], r2"), 10, "cb0[2].yxzw, r2"));
-    const auto ps = Program(R"(ps_4_0
-input SV_Position 0 v0 xyzw float position used=none
-input COLOR 0 v1 xyzw float
-output SV_Target 0 o0 xyzw float target
-mov o0, v1
-)");
+    const auto ps = Program(kColourPs);
     ASSERT_TRUE(vs && swapped && ps);
     ASSERT_FALSE(vs->impl().uniform4Code.empty());
     constexpr std::uint32_t kW = 40, kH = 32;
